@@ -1,0 +1,71 @@
+// The contract between the page bridge's portable core and the platform shell.
+//
+// A page call arrives as an operation name plus a JSON list of arguments. The
+// registry checks the arguments, runs the handler, and the handler answers exactly
+// once through `Respond`, possibly later and from the UI thread (handlers that work
+// on a worker thread hop back before responding). Everything that needs a window,
+// a dialog or the display goes through `Desktop`, which the GTK shell implements;
+// the rest of the bridge never includes a GTK or WebKit header.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace tavrin::bridge {
+
+using Json = nlohmann::json;
+
+// What a call ends in: a value for the page, or the text the page's promise rejects with.
+struct Outcome {
+    bool ok = true;
+    Json value;
+    std::string error;
+
+    static Outcome success(Json value = nullptr) { return {true, std::move(value), {}}; }
+    static Outcome failure(std::string text) { return {false, nullptr, std::move(text)}; }
+};
+
+using Respond = std::function<void(Outcome)>;
+
+struct FileFilter {
+    std::string name;
+    std::vector<std::string> extensions;  // without the dot
+};
+
+// The window a call came from; the shell gives each of its windows an id.
+struct Caller {
+    std::string window;  // "main" or "about"
+};
+
+// Everything the bridge needs from the desktop. Implemented by the GTK shell on the
+// UI thread; every callback is invoked exactly once on the UI thread.
+class Desktop {
+public:
+    virtual ~Desktop() = default;
+
+    // nullopt when the user cancels.
+    virtual void openFileDialog(const Caller&, const std::vector<FileFilter>&, bool multiple,
+                                std::function<void(std::optional<std::string>)> done) = 0;
+    virtual void saveFileDialog(const Caller&, const std::vector<FileFilter>&, const std::string& suggestedName,
+                                std::function<void(std::optional<std::string>)> done) = 0;
+    virtual void showMessage(const Caller&, const std::string& text, const std::string& title,
+                             std::function<void()> closed) = 0;
+
+    virtual void minimizeWindow(const Caller&) = 0;
+    virtual void toggleMaximizeWindow(const Caller&) = 0;
+    virtual void closeWindow(const Caller&) = 0;
+    virtual void emitWindowEvent(const Caller&, const std::string& event) = 0;
+
+    // Returns an error text, or empty on success.
+    virtual std::string writeHtmlToClipboard(const std::string& html) = 0;
+    virtual std::string writeTextToClipboard(const std::string& text) = 0;
+    // Hands an already-checked address to the system's default handler; empty on success.
+    virtual std::string launchUri(const std::string& uri) = 0;
+};
+
+}  // namespace tavrin::bridge
