@@ -47,7 +47,17 @@ while IFS= read -r line; do
     esac
 done <<<"$keyring_env"
 
-# The daemon leaves by itself when the private D-Bus session ends.
+# The daemon leaves by itself when the private D-Bus session ends. It claims the
+# Secret Service name just after it detaches; wait for that, or the first client
+# would have D-Bus start a second daemon.
+for _ in $(seq 50); do
+    if dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+        org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null |
+        grep -q 'boolean true'; then
+        break
+    fi
+    sleep 0.1
+done
 
 # Prove that the Secret Service works before any test relies on it.
 probe="keyring-probe-$$"
