@@ -1,0 +1,29 @@
+// The WeChat copy of the article: every rule of the theme, the highlight theme and (when
+// on) the Mac-style code-block sheet written inline, since WeChat's editor keeps inline
+// styles only. Reads the preview's state (customCss, highlightCss, macStyle) at the call.
+
+async function fetchMacStyleSheet() {
+  const response = await fetch('mac_style.css');
+  if (!response.ok) throw new Error(`mac_style.css: HTTP ${response.status}`);
+  return response.text();
+}
+
+// Completes with the article's HTML for WeChat, or an empty text before the first
+// render. Fails as a whole (no partial text) when the Mac-style sheet cannot be read,
+// a selector is rejected by the engine or a pseudo-element's SVG cannot be decoded.
+// `options.plain` runs the straightforward rule matching, which gives the same text.
+async function getContentForGzh(options = {}) {
+  // The sheets in force at the call, in the order that decides which declaration wins.
+  const sheets = [customCss, highlightCss];
+  if (macStyle) sheets.push(await fetchMacStyleSheet());
+  const rules = collectStyleRules(combineStyleSheets(sheets));
+
+  // Cloned after the wait, so a render that happened meanwhile is what gets copied.
+  const article = document.getElementById('tavrin');
+  if (!article) return '';
+  const copy = article.cloneNode(true);
+  convertForWechat(copy, rules, Boolean(options.plain));
+  revertImages(copy);
+  copy.setAttribute('data-provider', 'Tavrin');
+  return inlineFormulaRuleLook(copy.outerHTML);
+}
