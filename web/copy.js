@@ -1,0 +1,34 @@
+// The copy button: converts the article in the preview frame for the current platform
+// and puts the result on the clipboard. Uses the controller's `platform`,
+// `frameWindow` and `setButtonIcon` (main.js).
+
+// Which converter of the preview frame serves a platform, and how its text is copied.
+// Juejin takes the Markdown itself as plain text; the others take HTML.
+const copyTargets = {
+  gzh: { converter: 'getContentForGzh', command: 'write_html_to_clipboard' },
+  zhihu: { converter: 'getContentWithMathImg', command: 'write_html_to_clipboard' },
+  juejin: { converter: 'getPostprocessMarkdown', command: 'write_text_to_clipboard' },
+  medium: { converter: 'getContentForMedium', command: 'write_html_to_clipboard' },
+};
+const defaultCopyTarget = { converter: 'getContent', command: 'write_html_to_clipboard' };
+
+const COPY_CONFIRMATION_MS = 1000;
+let copyIconTimer = null;
+
+// Completes once the button shows the check mark; the clipboard icon returns by timer.
+// A failed conversion or clipboard write shows nothing and leaves the icon as it is;
+// with no article rendered yet there is nothing to copy.
+async function onCopy(button) {
+  const target = Object.hasOwn(copyTargets, platform) ? copyTargets[platform] : defaultCopyTarget;
+  try {
+    const text = await frameWindow('rightFrame')[target.converter]();
+    if (typeof text !== 'string' || text === '') return;
+    await bridge().invokeCommand(target.command, { text });
+  } catch (error) {
+    console.error('复制失败:', error);
+    return;
+  }
+  clearTimeout(copyIconTimer);
+  setButtonIcon(button, 'checkIcon');
+  copyIconTimer = setTimeout(() => setButtonIcon(button, 'clipboardIcon'), COPY_CONFIRMATION_MS);
+}
