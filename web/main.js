@@ -1,0 +1,342 @@
+// Controller of the main window: holds the workbench state, relays messages
+// between the editor and the preview, and carries out the title bar, menu and
+// tool button actions.
+
+let selectedTheme = 'gzh_default';
+let codeblockSettings = getCodeblockSettings();
+let previewMode = 'style.css';
+let content = '';
+let isFootnotes = false;
+let platform = 'gzh';
+let leftReady = false;
+let rightReady = false;
+let customThemeContent = '';
+let selectedCustomTheme = '';
+let customThemeDraft = '';
+
+// A freshly loaded editor is empty until the load sequence fills it. Whatever it
+// reports before that must not overwrite the article stored by the last run, so
+// its changes are kept out of `lastArticle` until it echoes back the article the
+// load sequence sent it.
+let editorFilled = false;
+let articleSentToEditor = null;
+
+const appOrigin = location.origin;
+
+// Options for every opening of a modal: wait for the closing animation before hiding.
+const modalOptions = { awaitOpenAnimation: false, awaitCloseAnimation: true, disableScroll: true };
+
+function frameWindow(id) {
+  const frame = document.getElementById(id);
+  return frame ? frame.contentWindow : null;
+}
+
+function postToFrame(id, message) {
+  const target = frameWindow(id);
+  if (target) target.postMessage(message, appOrigin);
+}
+
+// The failure's text: "Error: message" for raised errors, the bridge's own text otherwise.
+function errorText(error) {
+  return String(error);
+}
+
+function showMessage(text, title) {
+  const box = title === undefined ? bridge().showMessage(text) : bridge().showMessage(text, title);
+  return box.catch((failure) => console.error('Could not show message box:', failure));
+}
+
+async function reportReadError(error, title) {
+  console.error('Error reading file:', error);
+  await showMessage(errorText(error), title);
+}
+
+// ---- Frame messages -------------------------------------------------------------
+
+// Each message type with the one frame allowed to send it.
+const messageHandlers = {
+  onReady: { from: 'leftFrame', handle: onEditorReady },
+  onRightReady: { from: 'rightFrame', handle: onPreviewReady },
+  onChange: { from: 'leftFrame', handle: (data) => onEditorChange(data.value) },
+  leftScroll: { from: 'leftFrame', handle: (data) => relayScroll('rightFrame', data.value) },
+  rightScroll: { from: 'rightFrame', handle: (data) => relayScroll('leftFrame', data.value) },
+  onReadyCss: { from: 'cssLeftFrame', handle: () => loadCustomTheme() },
+  onChangeCss: {
+    from: 'cssLeftFrame',
+    handle: (data) => {
+      customThemeDraft = data.value;
+      updateThemePreview();
+    },
+  },
+  onError: { from: 'leftFrame', handle: (data) => showMessage(String(data.value)) },
+  onHighlightChange: {
+    from: 'settingsFrame',
+    handle: (data) => {
+      codeblockSettings = data.value;
+      return onUpdate().catch((error) => reportReadError(error, 'Error reading file'));
+    },
+  },
+};
+
+// Frames whose clicks close the theme list and the menus; the settings page is not one.
+const clickNoticeFrames = ['leftFrame', 'rightFrame', 'cssLeftFrame', 'cssRightFrame'];
+const messageFrames = [...clickNoticeFrames, 'settingsFrame'];
+
+function senderFrame(source) {
+  return messageFrames.find((id) => source !== null && frameWindow(id) === source);
+}
+
+function onFrameMessage(event) {
+  if (event.origin !== appOrigin) return;
+  const sender = senderFrame(event.source);
+  const data = event.data;
+  if (!sender || !data || typeof data !== 'object') return;
+  if (data.clicked === true && data.type === undefined) {
+    if (clickNoticeFrames.includes(sender)) {
+      hideThemeOverlay();
+      hideMenu();
+    }
+    return;
+  }
+  const handler = messageHandlers[data.type];
+  if (handler && handler.from === sender) handler.handle(data);
+}
+
+window.addEventListener('message', onFrameMessage);
+
+// The panes announce themselves by message, so they get their pages only now that
+// the receiver above is listening.
+document.getElementById('leftFrame').src = '/markdown_editor.html';
+document.getElementById('rightFrame').src = '/markdown_preview.html';
+
+function onEditorReady() {
+  leftReady = true;
+  editorFilled = false;
+  articleSentToEditor = null;
+  load();
+}
+
+function onPreviewReady() {
+  rightReady = true;
+  load();
+}
+
+function onEditorChange(value) {
+  if (!editorFilled) {
+    if (articleSentToEditor === null || value !== articleSentToEditor) return;
+    editorFilled = true;
+    articleSentToEditor = null;
+  }
+  content = value;
+  try {
+    setLastArticle(content);
+  } catch (error) {
+    // A full local storage must not keep the preview from following the editor.
+    console.warn('Could not store the article:', error);
+  }
+  onContentChange();
+}
+
+function relayScroll(targetId, value) {
+  const target = frameWindow(targetId);
+  if (!value || typeof value.y0 !== 'number' || !target || typeof target.scroll !== 'function') return;
+  target.scroll(value.y0);
+}
+
+// ---- Load sequence and preview updates --------------------------------------------
+
+async function load() {
+  if (!leftReady || !rightReady) return;
+  try {
+    let article = localStorage.getItem('lastArticle');
+    if (!article) {
+      const samplePath = await bridge().resolveResourcePath('resources/example.md');
+      article = await readAsText(samplePath);
+    }
+    content = article;
+    articleSentToEditor = content;
+    postToFrame('leftFrame', { type: 'onUpdate', value: content });
+
+    const storedTheme = localStorage.getItem('gzhTheme');
+    if (storedTheme) selectedTheme = storedTheme;
+    customThemeContent = await getThemeText(storedTheme || 'gzh_default');
+    markSelectedTheme();
+    await onUpdate();
+  } catch (error) {
+    // With no article sent, the editor stays as it is and is the user's to fill.
+    if (articleSentToEditor === null) editorFilled = true;
+    await reportReadError(error, 'Error reading file');
+  }
+}
+
+async function fetchAssetText(path) {
+  const response = await fetch(path);
+  if (!response.ok) throw new Error(`${path}: ${response.status} ${response.statusText}`.trim());
+  return response.text();
+}
+
+function highlightSheetPath(highlightTheme) {
+  return `highlight/styles/${highlightTheme}.min.css`;
+}
+
+// The style sheet text of a theme id; empty when a custom theme no longer exists.
+async function getThemeText(themeId) {
+  if (themeId.startsWith('customTheme')) {
+    return (await getCustomThemeById(themeId.slice('customTheme'.length))) ?? '';
+  }
+  return fetchAssetText(`themes/${themeId}.css`);
+}
+
+async function onUpdate() {
+  const highlightCss = await fetchAssetText(highlightSheetPath(codeblockSettings.hightlightTheme));
+  postToFrame('rightFrame', {
+    type: 'onUpdate',
+    highlightCss,
+    previewMode,
+    themeValue: customThemeContent,
+    codeblockSettings,
+  });
+}
+
+// The preview renders the article afresh; footnotes, while switched on, follow every rendering.
+function onContentChange() {
+  postToFrame('rightFrame', { type: 'onContentChange', content });
+  if (isFootnotes) postToFrame('rightFrame', { type: 'onFootnoteChange' });
+}
+
+function setButtonIcon(button, symbolId) {
+  button.querySelector('use').setAttribute('href', `#${symbolId}`);
+}
+
+function onPeviewModeChange(button) {
+  if (previewMode === 'style.css') {
+    previewMode = 'desktop_style.css';
+    setButtonIcon(button, 'mobileIcon');
+  } else {
+    previewMode = 'style.css';
+    setButtonIcon(button, 'desktopIcon');
+  }
+  postToFrame('rightFrame', { type: 'onPeviewModeChange', previewMode });
+}
+
+function onFootnoteChange(button) {
+  isFootnotes = !isFootnotes;
+  button.classList.toggle('active', isFootnotes);
+  button.setAttribute('aria-pressed', String(isFootnotes));
+  if (isFootnotes) {
+    postToFrame('rightFrame', { type: 'onFootnoteChange' });
+  } else {
+    onContentChange();
+  }
+}
+
+// ---- Platforms and themes ---------------------------------------------------------
+
+async function changePlatform(selectedPlatform) {
+  hideMenu();
+  hideThemeOverlay();
+  const onGzh = selectedPlatform === 'gzh';
+  for (const id of ['gzhThemeButton', 'exportImageButton']) {
+    document.getElementById(id).style.display = onGzh ? '' : 'none';
+  }
+  platform = selectedPlatform;
+  const theme = onGzh ? localStorage.getItem('gzhTheme') || 'gzh_default' : `${platform}_default`;
+  await changeTheme(theme);
+}
+
+async function changeTheme(theme) {
+  const onGzh = platform === 'gzh';
+  selectedTheme = theme;
+  try {
+    customThemeContent = await getThemeText(theme);
+    const settings = onGzh ? codeblockSettings : defaultCodeblockSettings;
+    const highlightCss = await fetchAssetText(highlightSheetPath(settings.hightlightTheme));
+    postToFrame('rightFrame', {
+      type: 'onUpdate',
+      highlightCss,
+      themeValue: customThemeContent,
+      codeblockSettings: settings,
+    });
+    if (onGzh) localStorage.setItem('gzhTheme', selectedTheme);
+  } catch (error) {
+    await reportReadError(error, 'Error reading file');
+  }
+}
+
+// Marks the list item of the current theme, if the list holds one.
+function markSelectedTheme() {
+  const list = document.getElementById('gzhThemeSelector');
+  for (const item of list.querySelectorAll('li.selected')) item.classList.remove('selected');
+  const current = document.getElementById(selectedTheme);
+  if (current && list.contains(current)) current.classList.add('selected');
+}
+
+// ---- Theme list and menus ---------------------------------------------------------
+
+function displayThemeOverlay() {
+  document.getElementById('themeOverlay').style.display = 'block';
+}
+
+function hideThemeOverlay() {
+  document.getElementById('themeOverlay').style.display = 'none';
+}
+
+function toggleShown(id) {
+  const element = document.getElementById(id);
+  element.style.display = element.style.display === 'block' ? 'none' : 'block';
+}
+
+function showMoreMenu() {
+  toggleShown('dropdown');
+  hideThemeOverlay();
+}
+
+function showMainMenu() {
+  toggleShown('mainMenu');
+}
+
+function hideMenu() {
+  document.getElementById('dropdown').style.display = 'none';
+  document.getElementById('mainMenu').style.display = 'none';
+}
+
+// ---- Files, About and settings ----------------------------------------------------
+
+async function openMarkdownFile() {
+  try {
+    const path = await bridge().openFileDialog({
+      multiple: false,
+      filters: [{ name: 'Markdown', extensions: ['md', 'markdown'] }],
+    });
+    if (!path) return;
+    const text = await readAsText(path);
+    frameWindow('leftFrame').setContent(text);
+  } catch (error) {
+    await reportReadError(error, '文件读取失败');
+  }
+}
+
+function openAbout() {
+  return bridge()
+    .emitWindowEvent('open-about')
+    .catch((error) => console.error('Could not open the About window:', error));
+}
+
+function openSettings() {
+  MicroModal.show('modal-settings', modalOptions);
+  hideMenu();
+}
+
+async function saveSettings() {
+  try {
+    await frameWindow('settingsFrame').saveSettings();
+  } catch (error) {
+    console.error('Error saving settings:', error);
+    await showMessage(errorText(error));
+    return;
+  }
+  await showMessage('保存成功');
+}
+
+// Saves the article as one long picture; drawn by html2canvas in a later step.
+function exportLongImage() {}

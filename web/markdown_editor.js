@@ -1,0 +1,150 @@
+// The Markdown editor pane: one CodeMirror editor that reports every change and
+// scroll to the main page, takes the article from it and takes dropped files.
+
+const editor = CodeMirror(document.body, {
+  lineNumbers: false,
+  autofocus: true,
+  mode: 'markdown',
+  theme: 'juejin',
+  smartIndent: true,
+  tabSize: 2,
+  indentUnit: 2,
+  lineWrapping: true,
+  readOnly: false,
+  extraKeys: { 'Ctrl-I': 'indentAuto' },
+});
+
+// True while the page scrolls because the main page asked it to.
+let isScrollingFromScript = false;
+
+function postToMain(message) {
+  window.parent.postMessage(message, location.origin);
+}
+
+function getContent() {
+  return editor.getValue();
+}
+
+// Replaces the whole text with a fresh undo history.
+function setContent(content) {
+  editor.setValue(content);
+  editor.clearHistory();
+  editor.markClean();
+}
+
+function scroll(scrollFactor) {
+  isScrollingFromScript = true;
+  window.scrollTo(0, document.body.scrollHeight * scrollFactor);
+  requestAnimationFrame(() => {
+    isScrollingFromScript = false;
+  });
+}
+
+function throwError(msg) {
+  postToMain({ type: 'onError', value: msg });
+}
+
+// Tab types spaces, as many as the indent unit, in place of the selection.
+function setTabInsertSpaces(enabled) {
+  CodeMirror.keyMap.basic.Tab = enabled
+    ? (cm) => cm.replaceSelection(' '.repeat(cm.getOption('indentUnit')), 'end', '+input')
+    : 'defaultTab';
+}
+
+// ---- Dropped files --------------------------------------------------------------
+
+function isMarkdownFile(file) {
+  return file.type === 'text/markdown' || getFileExtension(file.name) === 'md';
+}
+
+// Reads as UTF-8 unless a byte-order mark names another encoding.
+function readDroppedMarkdown(file) {
+  const reader = new FileReader();
+  reader.onload = () => setContent(reader.result);
+  reader.onerror = () => throwError(`读取文件出错: ${reader.error}`);
+  reader.readAsText(file);
+}
+
+function onDropFiles(event) {
+  event.preventDefault();
+  const files = event.dataTransfer ? event.dataTransfer.files : null;
+  if (!files || files.length === 0) return;
+  const file = files[0];
+  if (isMarkdownFile(file)) {
+    readDroppedMarkdown(file);
+  } else if (imgType.includes(file.type)) {
+    insertDroppedImage(file, event);
+  } else {
+    throwError('不支持的文件类型');
+  }
+}
+
+// ---- Images: uploaded to the image host and linked into the text ----------------------
+
+function uploaderAvailable() {
+  return typeof Uploader === 'function';
+}
+
+async function uploadLocalImage(file) {
+  const overlay = document.getElementById('overlay');
+  overlay.style.display = 'flex';
+  try {
+    return await new Uploader().uploadImage(file);
+  } catch (error) {
+    throwError(String(error));
+    return undefined;
+  } finally {
+    overlay.style.display = 'none';
+  }
+}
+
+function onPaste(cm, event) {
+  const files = event.clipboardData ? event.clipboardData.files : null;
+  const file = files && files.length > 0 ? files[0] : null;
+  if (!file || !imgType.includes(file.type) || !uploaderAvailable()) return;
+  event.preventDefault();
+  uploadLocalImage(file).then((url) => {
+    if (url) cm.replaceSelection(`![](${url})`, 'end');
+  });
+}
+
+function insertDroppedImage(file, event) {
+  if (!uploaderAvailable()) return;
+  const dropPoint = editor.coordsChar({ left: event.pageX, top: event.pageY }, 'page');
+  uploadLocalImage(file).then((url) => {
+    if (!url) return;
+    const link = `![](${url})`;
+    editor.replaceRange(link, dropPoint);
+    editor.setCursor({ line: dropPoint.line, ch: dropPoint.ch + link.length });
+    editor.focus();
+  });
+}
+
+// ---- Page start -------------------------------------------------------------------
+
+editor.on('change', () => postToMain({ type: 'onChange', value: getContent() }));
+editor.on('paste', onPaste);
+editor.on('drop', (cm, event) => onDropFiles(event));
+
+window.addEventListener('scroll', () => {
+  if (isScrollingFromScript) return;
+  postToMain({ type: 'leftScroll', value: { y0: window.scrollY / document.body.scrollHeight } });
+});
+
+setTabInsertSpaces(true);
+
+window.addEventListener('message', (event) => {
+  if (event.origin !== location.origin || event.source !== window.parent) return;
+  const data = event.data;
+  if (data && data.type === 'onUpdate') setContent(data.value);
+});
+
+postToMain({ type: 'onReady' });
+
+document.addEventListener('click', () => postToMain({ clicked: true }));
+
+// Drops beside the editor (its margin) are handled as drops on it.
+document.addEventListener('dragover', (event) => event.preventDefault());
+document.addEventListener('drop', (event) => {
+  if (!event.target.closest || !event.target.closest('.CodeMirror')) onDropFiles(event);
+});
