@@ -19,7 +19,7 @@ packages=(
     libwebkit2gtk-4.1-dev libgtk-3-dev libsoup-3.0-dev libsecret-1-dev
     libsqlite3-dev nlohmann-json3-dev libgtest-dev libgmock-dev
     glib-networking librsvg2-common
-    webkit2gtk-driver xvfb xauth xclip
+    webkit2gtk-driver xvfb xauth xclip x11-utils
     gnome-keyring libsecret-tools dbus dbus-x11 at-spi2-core
     imagemagick fonts-noto-cjk fonts-noto-color-emoji
 )

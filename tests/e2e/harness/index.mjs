@@ -43,6 +43,7 @@ class App {
         this.extraEnv = env;
         this.dialogsFile = path.join(this.runDir, 'dialogs.jsonl');
         this.messagesFile = path.join(this.runDir, 'messages.jsonl');
+        this.launchesFile = path.join(this.runDir, 'launches.jsonl');
         this.xdg = {
             HOME: this.home,
             XDG_DATA_HOME: path.join(this.home, '.local', 'share'),
@@ -67,6 +68,8 @@ class App {
                 ...this.xdg,
                 TAVRIN_TEST_DIALOGS: this.dialogsFile,
                 TAVRIN_TEST_MESSAGES: this.messagesFile,
+                // Addresses the program would open in the system browser.
+                TAVRIN_TEST_LAUNCHES: this.launchesFile,
                 ...this.extraEnv,
             },
             stdio: ['ignore', log, log],
@@ -135,11 +138,26 @@ class App {
 
     // Message boxes the program has shown so far: [{title, text}].
     messages() {
-        if (!fs.existsSync(this.messagesFile)) return [];
-        return fs.readFileSync(this.messagesFile, 'utf8')
-            .split('\n')
-            .filter((line) => line.trim() !== '')
-            .map((line) => JSON.parse(line));
+        return readJsonLines(this.messagesFile);
+    }
+
+    // Addresses the program handed to the system browser so far: [{uri}].
+    launches() {
+        return readJsonLines(this.launchesFile);
+    }
+
+    // The program's visible top-level windows on the X display:
+    // [{id, title, width, height, x, y}].
+    windows() {
+        const tree = execFileSync('xwininfo', ['-root', '-children'], { encoding: 'utf8' });
+        const windows = [];
+        for (const match of tree.matchAll(/^\s+(0x[0-9a-f]+) "(.*)": \(.*\)\s+(\d+)x(\d+)\+(-?\d+)\+(-?\d+)/gm)) {
+            const [, id, title, width, height, x, y] = match;
+            const info = execFileSync('xwininfo', ['-id', id], { encoding: 'utf8' });
+            if (!/Map State: IsViewable/.test(info)) continue;
+            windows.push({ id, title, width: +width, height: +height, x: +x, y: +y });
+        }
+        return windows;
     }
 
     // The clipboard's content for one target; throws when the target is not offered.
@@ -231,6 +249,14 @@ export async function startLoopbackServer(handler) {
             server.close(() => resolve());
         }),
     };
+}
+
+function readJsonLines(file) {
+    if (!fs.existsSync(file)) return [];
+    return fs.readFileSync(file, 'utf8')
+        .split('\n')
+        .filter((line) => line.trim() !== '')
+        .map((line) => JSON.parse(line));
 }
 
 function freePort() {
