@@ -170,7 +170,12 @@ async function load() {
 }
 
 async function fetchAssetText(path) {
-  const response = await fetch(path);
+  let response;
+  try {
+    response = await fetch(path);
+  } catch (error) {
+    throw new Error(`${path}: ${error.message}`);
+  }
   if (!response.ok) throw new Error(`${path}: ${response.status} ${response.statusText}`.trim());
   return response.text();
 }

@@ -1,0 +1,64 @@
+// Shared steps of the workbench's whole-program tests.
+
+import fs from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { frame, waitFor } from './harness/index.mjs';
+
+const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+
+export const sampleArticle = fs.readFileSync(path.join(root, 'resources', 'example.md'), 'utf8');
+
+export function editorText(driver) {
+  return frame(driver, 'leftFrame').execute('return typeof editor === "undefined" ? null : editor.getValue()');
+}
+
+// Waits until the load sequence has put an article into the editor, and returns it.
+export async function waitForArticle(driver) {
+  return waitFor(async () => {
+    const text = await editorText(driver);
+    return text ? text : null;
+  }, 20000, 'the article in the editor');
+}
+
+export function storedArticle(driver) {
+  return driver.executeScript('return localStorage.getItem("lastArticle")');
+}
+
+// Starts recording every message the preview frame receives, as window.seen there.
+export function recordPreviewMessages(driver) {
+  return frame(driver, 'rightFrame').execute(`
+    window.seen = [];
+    window.addEventListener('message', (event) => window.seen.push(event.data));
+  `);
+}
+
+export function previewMessages(driver, type) {
+  return frame(driver, 'rightFrame').execute(
+    'return window.seen.filter((m) => m && m.type === arguments[0])', type);
+}
+
+export function isShown(driver, id) {
+  return driver.executeScript(
+    'const e = document.getElementById(arguments[0]); return getComputedStyle(e).display !== "none"', id);
+}
+
+// Clicks the centre of an element inside a frame, as the user would.
+export async function clickInFrame(driver, frameId, selector) {
+  await frame(driver, frameId).within(async () => {
+    await driver.findElement({ css: selector }).click();
+  });
+}
+
+export async function typeInEditor(driver, text) {
+  await frame(driver, 'leftFrame').within(async () => {
+    await driver.findElement({ css: '.CodeMirror' }).click();
+    await driver.actions().sendKeys(text).perform();
+  });
+}
+
+export async function assetText(driver, assetPath) {
+  return driver.executeAsyncScript(`
+    const done = arguments[arguments.length - 1];
+    fetch(arguments[0]).then((r) => r.text()).then(done, (e) => done('FAILED ' + e));`, assetPath);
+}
