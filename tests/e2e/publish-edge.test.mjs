@@ -1,0 +1,262 @@
+// Edge cases of the converters, each a small article and sheet converted in the real
+// preview; `check` runs in the main page on the parsed output's root element.
+
+import test, { after, before } from 'node:test';
+import assert from 'node:assert/strict';
+import { launch } from './harness/index.mjs';
+import {
+  waitForPreview, setPreviewStyles, setPreviewArticle, convert, inspect,
+} from '../publish/preview-driver.mjs';
+
+const NO_HIGHLIGHT = '.unused{color:red}';
+const svg = "<svg xmlns='http://www.w3.org/2000/svg' width='4' height='4'><rect width='4' height='4'/></svg>";
+
+const cases = [
+  {
+    name: 'the #tavrin rule goes on the root; section#tavrin and #tavrin.preview select nothing',
+    theme: '#tavrin{font-size:15px}section#tavrin{color:red}#tavrin.preview{color:red}#tavrin p{margin:0}',
+    markdown: 'text',
+    check: `return [root.id, root.className, root.getAttribute('style'), root.getAttribute('data-provider'),
+      root.querySelector('p').getAttribute('style')];`,
+    expected: ['tavrin', 'preview', 'font-size: 15px;', 'Tavrin', 'margin: 0px;'],
+  },
+  {
+    name: 'list order decides, not specificity: the highlight sheet beats the theme',
+    theme: '#tavrin pre{background:red}#tavrin div p, #tavrin p{color:red}',
+    highlight: 'pre{background:#abcdef}p{color:blue}',
+    markdown: 'text\n\n```\ncode\n```',
+    check: `return [root.querySelector('pre').style.background, root.querySelector('p').style.color];`,
+    expected: ['rgb(171, 205, 239)', 'blue'],
+  },
+  {
+    name: 'a later theme rule beats an earlier, more specific one',
+    theme: '#tavrin blockquote p{color:red}#tavrin p{color:green}',
+    markdown: '> quoted',
+    check: `return root.querySelector('p').style.color;`,
+    expected: 'green',
+  },
+  {
+    name: 'rules inside media queries apply unconditionally',
+    theme: '@media (max-width: 1px){#tavrin p{color:green}}@supports (display:nonsense){#tavrin p{font-size:9px}}',
+    markdown: 'text',
+    check: `return root.querySelector('p').getAttribute('style');`,
+    expected: 'color: green; font-size: 9px;',
+  },
+  {
+    name: '!important is not carried, custom properties and rejected values are dropped',
+    theme: '#tavrin p{color:red !important;--x:1;width:nonsense;margin:1px}',
+    markdown: 'text',
+    check: `return root.querySelector('p').getAttribute('style');`,
+    expected: 'color: red; margin: 1px;',
+  },
+  {
+    name: 'structural pseudo-classes select; pseudo-elements and states do not',
+    theme: '#tavrin tr:nth-child(2n){background:#f8f8f8}#tavrin p:hover{color:red}#tavrin p::first-line{color:red}',
+    markdown: 'text\n\n| a |\n| - |\n| 1 |\n| 2 |\n| 3 |',
+    check: `return [...root.querySelectorAll('tr')].map((tr) => tr.getAttribute('style'))
+      .concat(root.querySelector('p').getAttribute('style'));`,
+    expected: [null, null, 'background: rgb(248, 248, 248);', null, null],
+  },
+  {
+    name: 'github: code.hljs padding overrides pre code.hljs and the theme',
+    theme: '#tavrin pre code{padding:9px}',
+    highlightAsset: 'github',
+    markdown: '```js\nlet a = 1;\n```',
+    check: `return root.querySelector('code').style.padding;`,
+    expected: '3px 5px',
+  },
+  {
+    name: '::before without display gives a block section before the heading text',
+    theme: '#tavrin h2::before{content:"§ ";color:red}',
+    markdown: '## Title',
+    check: `const first = root.querySelector('h2').firstChild;
+      return [first.localName, first.textContent, first.getAttribute('style'), first.nextSibling.localName];`,
+    expected: ['section', '§ ', 'color: red', 'span'],
+  },
+  {
+    name: '::after of a tag applies to every element of that tag, whatever comes before it',
+    theme: '#tavrin .nowhere h3::after{content:"";display:inline-block}',
+    markdown: '### One\n\n### Two',
+    check: `return [...root.querySelectorAll('h3')].map((h) => h.lastChild.outerHTML);`,
+    expected: ['<section style="display: inline-block"></section>', '<section style="display: inline-block"></section>'],
+  },
+  {
+    name: 'pseudo-element with a UTF-8 SVG background holds the SVG as markup',
+    theme: `#tavrin blockquote::before{content:"";background:url("data:image/svg+xml;utf8,${svg.replace(/'/g, '%27')}");height:4px}`,
+    markdown: '> q',
+    check: `const s = root.querySelector('blockquote').firstChild;
+      return [s.firstElementChild.localName, s.querySelectorAll('rect').length, s.getAttribute('style')];`,
+    expected: ['svg', 1, 'height: 4px'],
+  },
+  {
+    name: 'pseudo-element with a Base64 SVG background holds the SVG as markup',
+    theme: `#tavrin blockquote::after{background-image:url(data:image/svg+xml;base64,${Buffer.from(svg).toString('base64')})}`,
+    markdown: '> q',
+    check: `const s = root.querySelector('blockquote').lastChild;
+      return [s.localName, s.firstElementChild.localName, s.hasAttribute('style')];`,
+    expected: ['section', 'svg', false],
+  },
+  {
+    name: 'pseudo-element with an image address holds an image aligned to the top',
+    theme: '#tavrin h3::after{content:"";background:url(https://example.com/deco.png) no-repeat;display:inline-block}',
+    markdown: '### T',
+    check: `return root.querySelector('h3').lastChild.outerHTML;`,
+    expected: '<section style="display: inline-block"><img src="https://example.com/deco.png" style="vertical-align: top;"></section>',
+  },
+  {
+    name: 'a PNG data address in a pseudo-element is dropped',
+    theme: '#tavrin h4::before{content:"x";background:url(data:image/png;base64,iVBORw0KGgo=);width:5px}',
+    markdown: '#### T',
+    check: `return root.querySelector('h4').firstChild.outerHTML;`,
+    expected: '<section style="width: 5px">x</section>',
+  },
+  {
+    name: 'code: four leading spaces, a<b, comments keep ordinary spaces, every line ends in br',
+    theme: '#tavrin p{margin:0}',
+    markdown: '```\n    four\na<b & c\n```\n\n```js\n// a  comment\nx\n```',
+    check: `const [plain, js] = root.querySelectorAll('code');
+      return [plain.innerHTML, js.innerHTML, plain.textContent];`,
+    expected: [
+      '<span>&nbsp;&nbsp;&nbsp;&nbsp;four</span><br><span>a&lt;b&nbsp;&amp;&nbsp;c</span><br>',
+      '<span class="hljs-comment" style="color: rgb(106, 115, 125);">// a  comment</span><br><span>x</span><br>',
+      '\u00a0\u00a0\u00a0\u00a0foura<b\u00a0&\u00a0c',
+    ],
+    highlightAsset: 'github',
+  },
+  {
+    name: 'Mac style off: no dots',
+    theme: '#tavrin p{margin:0}',
+    markdown: '```\nx\n```',
+    check: `return root.querySelector('pre').firstElementChild.localName;`,
+    expected: 'code',
+  },
+  {
+    name: 'Mac style on: a section with the three dots before the code',
+    theme: '#tavrin p{margin:0}',
+    macStyle: true,
+    markdown: '```\nx\n```',
+    check: `const bar = root.querySelector('pre').firstElementChild;
+      return [bar.localName, bar.getAttribute('style'), bar.querySelectorAll('ellipse').length];`,
+    expected: ['section', 'display: block; background-repeat: no-repeat; width: 100%; height: 16px', 3],
+  },
+  {
+    name: 'formulas: sized inline SVG, centred display wrapper, array rules drawn without the class',
+    theme: '#tavrin .block-equation{color:red}',
+    markdown: 'Inline $a<b$ here.\n\n$$\n\\begin{array}{c|c} a & b \\\\ \\hline c & d \\end{array}\n$$',
+    check: `const inline = root.querySelector('.inline-equation > svg');
+      const block = root.querySelector('.block-equation');
+      return [!!inline.style.width, !!inline.style.height, !!inline.style.verticalAlign,
+        inline.hasAttribute('width'), block.getAttribute('style'), block.children.length,
+        root.querySelectorAll('mjx-container, mjx-assistive-mml').length,
+        root.querySelectorAll('.mjx-solid').length, root.querySelectorAll('[stroke-width="70"]').length > 0];`,
+    expected: [true, true, true, false, 'text-align: center; margin-bottom: 1rem;', 1, 0, 0, true],
+  },
+  {
+    name: 'Medium: a<b in a formula stays text',
+    converter: 'getContentForMedium',
+    markdown: 'Inline $a<b$ here.',
+    check: `const w = root.querySelector('.inline-equation'); return [w.textContent, w.children.length];`,
+    expected: ['a<b', 0],
+  },
+  {
+    name: 'Medium: three-level list flattens into the top list',
+    converter: 'getContentForMedium',
+    markdown: '- a\n    - b\n        - c\n- d',
+    check: `return [root.querySelectorAll('ul').length, root.querySelectorAll('li').length,
+      root.querySelector('ul').textContent.replace(/\\s+/g, ' ').trim()];`,
+    expected: [1, 2, 'a - b - c d'],
+  },
+  {
+    name: 'Medium: a header-only table ends with two border lines',
+    converter: 'getContentForMedium',
+    markdown: '| A | Bb |\n| - | - |',
+    check: `const pre = root.querySelector('pre');
+      return [root.querySelectorAll('table').length, pre.getAttribute('data-code-block-lang'),
+        pre.getAttribute('data-code-block-mode'), pre.querySelector('code').innerHTML];`,
+    expected: [0, 'none', '2', '+---+----+<br>| A | Bb |<br>+---+----+<br>+---+----+<br>'],
+  },
+  {
+    name: 'Medium: code loses spans and empty lines, keeps its language word',
+    converter: 'getContentForMedium',
+    markdown: '```js\nlet a = 1;\n\n\nlet b = 2;\n```\n\n```\nplain\n```\n\n```foo\nx\n```',
+    check: `return [...root.querySelectorAll('pre')].map((pre) => [pre.getAttribute('data-code-block-lang'),
+      pre.querySelectorAll('span').length, pre.textContent]);`,
+    expected: [['js', 0, 'let a = 1;\nlet b = 2;\n'], ['none', 0, 'plain\n'], ['foo', 0, 'x\n']],
+  },
+  {
+    name: 'Medium: a quote paragraph becomes plain text and two breaks',
+    converter: 'getContentForMedium',
+    markdown: '> **bold** and [link](https://example.com)',
+    check: `return root.querySelector('blockquote').innerHTML.trim();`,
+    expected: '<span>bold and link<br><br></span>',
+  },
+  {
+    name: 'Zhihu: a display formula becomes a TeX placeholder image',
+    converter: 'getContentWithMathImg',
+    markdown: '$$x^2$$',
+    check: `return root.querySelector('.block-equation').innerHTML;`,
+    expected: '<img alt="x^2" data-eeimg="true" style="margin: 0 auto; width: auto; max-width: 100%;">',
+  },
+  {
+    name: 'Toutiao: an inline formula becomes an SVG image; no theme styles are written',
+    converter: 'getContent',
+    theme: '#tavrin p{color:red}',
+    markdown: 'A $x$ and ![i](a.png){width=10}',
+    check: `const img = root.querySelector('.inline-equation > img');
+      return [img.getAttributeNames(), img.getAttribute('src').startsWith('data:image/svg+xml,%3Csvg'),
+        root.querySelector('p').hasAttribute('style'), root.querySelector('img[alt=i]').getAttribute('style')];`,
+    expected: [['src'], true, false, 'width:10px'],
+  },
+];
+
+const failures = [
+  {
+    name: 'a selector the engine rejects',
+    theme: '#tavrin p:no-such-state{color:red}',
+  },
+  {
+    name: 'a broken percent escape in a UTF-8 SVG',
+    theme: "#tavrin h2::before{background:url(\"data:image/svg+xml;utf8,<svg>%zz</svg>\")}",
+  },
+  {
+    name: 'Base64 SVG text that is not Base64',
+    theme: '#tavrin h2::after{background:url(data:image/svg+xml;base64,@@@)}',
+  },
+];
+
+let app;
+
+before(async () => {
+  app = await launch();
+  await waitForPreview(app.driver);
+});
+
+after(async () => {
+  await app?.quit();
+});
+
+for (const entry of cases) {
+  test(entry.name, async () => {
+    await setPreviewStyles(app.driver, {
+      themeText: entry.theme ?? '#tavrin{}',
+      highlightText: entry.highlightAsset ? null : entry.highlight ?? NO_HIGHLIGHT,
+      highlight: entry.highlightAsset ?? 'github',
+      macStyle: Boolean(entry.macStyle),
+    });
+    await setPreviewArticle(app.driver, entry.markdown);
+    const html = await convert(app.driver, entry.converter ?? 'getContentForGzh');
+    assert.equal(typeof html, 'string', JSON.stringify(html));
+    assert.deepEqual(await inspect(app.driver, html, entry.check), entry.expected);
+    if (!entry.converter) assert.equal(await convert(app.driver, 'getContentForGzh', { plain: true }), html);
+  });
+}
+
+for (const entry of failures) {
+  test(`WeChat conversion fails as a whole on ${entry.name}`, async () => {
+    await setPreviewStyles(app.driver, { themeText: entry.theme, highlightText: NO_HIGHLIGHT });
+    await setPreviewArticle(app.driver, '## Heading\n\ntext');
+    const result = await convert(app.driver, 'getContentForGzh');
+    assert.equal(typeof result, 'object', 'no text at all');
+    assert.ok(result.error);
+  });
+}

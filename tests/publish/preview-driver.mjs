@@ -1,0 +1,88 @@
+// Drives the preview frame of a running program (see tests/e2e/harness): gives it an
+// article and style layers the way the workbench does, and calls its converters.
+
+import { waitFor } from '../e2e/harness/index.mjs';
+
+// Waits until the workbench's load sequence has filled the preview (article and theme),
+// so that nothing it sends later overrides what a test sets.
+export async function waitForPreview(driver) {
+  await waitFor(() => driver.executeScript(`
+    const preview = document.getElementById('rightFrame').contentWindow;
+    const doc = preview.document;
+    return Boolean(doc.getElementById('tavrin') && doc.getElementById('theme') &&
+      typeof preview.getContentForGzh === 'function');`), 30000, 'the preview to show the article and theme');
+}
+
+// Sends style layers as the workbench's onUpdate does and waits until they are in place.
+// theme and highlight are asset ids, or themeText and highlightText the sheets
+// themselves; macStyle switches the Mac-style code blocks.
+export async function setPreviewStyles(driver, {
+  theme = 'gzh_default', highlight = 'github', themeText = null, highlightText = null, macStyle = false,
+} = {}) {
+  const error = await driver.executeAsyncScript(`
+    const [theme, highlight, themeText, highlightText, macStyle, done] = arguments;
+    const preview = document.getElementById('rightFrame').contentWindow;
+    const old = preview.document.getElementById('theme');
+    if (old) old.setAttribute('data-replaced', '');
+    const sheet = (text, address) => text !== null ? text : fetch(address).then((r) => r.text());
+    Promise.all([sheet(themeText, 'themes/' + theme + '.css'), sheet(highlightText, 'highlight/styles/' + highlight + '.min.css')])
+      .then(([themeValue, highlightCss]) => {
+        preview.postMessage({
+          type: 'onUpdate',
+          highlightCss,
+          themeValue,
+          codeblockSettings: { isMacStyle: macStyle, hightlightTheme: highlight, fontSize: '12px', fontFamily: null },
+        }, location.origin);
+        done(null);
+      }, (error) => done(String(error)));`, theme, highlight, themeText, highlightText, macStyle);
+  if (error) throw new Error(error);
+  await waitFor(() => driver.executeScript(`
+    const [macStyle] = arguments;
+    const doc = document.getElementById('rightFrame').contentWindow.document;
+    const layer = doc.getElementById('theme');
+    return Boolean(layer) && !layer.hasAttribute('data-replaced') &&
+      Boolean(doc.getElementById('macStyle')) === macStyle;`, macStyle), 10000, 'the style layers');
+}
+
+// Renders the article in the preview (as the workbench relays the editor's text) and
+// waits until the new article is in the page.
+export async function setPreviewArticle(driver, markdown) {
+  await driver.executeScript(`
+    const [markdown] = arguments;
+    const preview = document.getElementById('rightFrame').contentWindow;
+    const old = preview.document.getElementById('tavrin');
+    if (old) old.setAttribute('data-replaced', '');
+    preview.postMessage({ type: 'onContentChange', content: markdown }, location.origin);`, markdown);
+  await waitFor(() => driver.executeScript(`
+    const article = document.getElementById('rightFrame').contentWindow.document.getElementById('tavrin');
+    return Boolean(article) && !article.hasAttribute('data-replaced');`), 30000, 'the article to render');
+}
+
+// Calls one converter of the preview and resolves with its text, or {error} when it fails.
+export async function convert(driver, converter, options) {
+  return driver.executeAsyncScript(`
+    const [converter, options, done] = arguments;
+    const preview = document.getElementById('rightFrame').contentWindow;
+    Promise.resolve()
+      .then(() => preview[converter](options))
+      .then((text) => done(text), (error) => done({ error: String(error) }));`, converter, options ?? {});
+}
+
+// Adds link footnotes to the current article, as the footnote button does.
+export async function addPreviewFootnotes(driver) {
+  await driver.executeScript(`
+    document.getElementById('rightFrame').contentWindow.postMessage({ type: 'onFootnoteChange' }, location.origin);`);
+  await waitFor(() => driver.executeScript(`
+    return Boolean(document.getElementById('rightFrame').contentWindow.document.getElementById('footnotes'));`),
+  10000, 'the footnotes');
+}
+
+// Parses an output in the main page and runs `body` on its root element (`root`);
+// resolves with what `body` returns.
+export function inspect(driver, html, body) {
+  return driver.executeScript(`
+    const template = document.createElement('template');
+    template.innerHTML = arguments[0];
+    const root = template.content.firstElementChild;
+    ${body}`, html);
+}
