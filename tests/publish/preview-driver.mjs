@@ -86,3 +86,8 @@ export function inspect(driver, html, body) {
     const root = template.content.firstElementChild;
     ${body}`, html);
 }
+
+// Makes the given address (scheme and host) the WeChat image CDN for the whole program.
+export async function useImageHost(app, prefix) {
+  await app.driver.executeScript("localStorage.setItem('wechatImageCdnPrefix', arguments[0]);", prefix);
+}
