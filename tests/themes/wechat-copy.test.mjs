@@ -1,0 +1,100 @@
+// Each built-in theme run through the preview's theme preparation and the WeChat
+// inliner's reading of pseudo-elements: the decorations that a theme draws with
+// ::before and ::after must come out as the content, markup and style of real elements,
+// and the code-block settings must reach the theme's code rules.
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { loadPageScripts } from '../publish/load-page-script.mjs';
+
+const themesDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../web/themes');
+const page = loadPageScripts('render/theme-preparation.js', 'publish/css-rules.js', 'publish/pseudo-element.js');
+
+const prepare = (id, fontSize = '12px', fontFamily = null) => page.modifyCodeblockCss(
+  page.replaceCSSVariables(fs.readFileSync(path.join(themesDir, `${id}.css`), 'utf8')), fontSize, fontFamily);
+
+const copiedTags = ['h1', 'h2', 'h3', 'h4', 'h5', 'h6', 'blockquote', 'pre'];
+
+// What the WeChat copy puts in place of each pseudo-element, per tag and side.
+function emulatedElements(id) {
+  const rules = page.collectStyleRules(page.combineStyleSheets([prepare(id)]));
+  const found = {};
+  for (const tag of copiedTags) {
+    const maps = page.pseudoElementDeclarations(rules, tag);
+    for (const side of ['before', 'after']) {
+      if (maps[side].size > 0) found[`${tag}::${side}`] = page.pseudoElementParts(maps[side]);
+    }
+  }
+  return found;
+}
+
+const svgOf = (fill) => new RegExp(`^<svg [^]*fill=['"]${fill}['"][^]*</svg>$`, 'i');
+
+// Per theme: every emulated element expected, with what it must hold.
+const decorations = {
+  gzh_default: {},
+  orangeheart: {
+    'h2::after': { text: '', style: /border-bottom: 36px solid #efebe9; border-right: 20px solid transparent/ },
+  },
+  rainbow: { 'blockquote::before': { text: '🌈', style: /display: block/ } },
+  lapis: {},
+  pie: {
+    'h1::after': { text: '', style: /border-bottom: 2px dashed #da282a/ },
+    'h3::before': { text: '', style: /border-radius: 50%; background-color: #e6514e/ },
+    'h4::before': { text: '', style: /height: 2px; background-color: #f27f79/ },
+    'blockquote::before': { text: '“', style: /color: #da282a/ },
+  },
+  maize: { 'h2::before': { markup: svgOf('#ffb11b'), style: /display: inline-block/ } },
+  purple: { 'h1::after': { text: '', style: /border-bottom: 2px solid #8064a9/ } },
+  phycat: {
+    'h3::after': { markup: svgOf('#3db8bf'), style: /width: 1.2em/ },
+    'h4::before': { text: '', style: /background: #3db8bf/ },
+    'h4::after': { markup: svgOf('#089ba3'), style: /width: 1.2em/ },
+    'h5::before': { text: '', style: /background: #ffffff; border: 2px solid #3db8bf/ },
+    'h5::after': { markup: svgOf('#3db8bf'), style: /width: 1.2em/ },
+    'h6::before': { text: '⁘', style: /color: #3db8bf/ },
+    'h6::after': { markup: svgOf('#3db8bf'), style: /width: 1.2em/ },
+  },
+  toutiao_default: {
+    ...Object.fromEntries(['h1', 'h2', 'h3', 'h4', 'h5', 'h6'].map((tag) => [
+      `${tag}::before`, { markup: svgOf('#FF5E5E'), style: /width: 16px; height: 20px/ }])),
+    'blockquote::before': { text: ' ', style: /background: #f2f2f2/ },
+  },
+  zhihu_default: {},
+  juejin_default: {},
+  medium_default: {},
+};
+
+for (const [id, expected] of Object.entries(decorations)) {
+  test(`${id}: pseudo-elements become the expected WeChat elements`, () => {
+    const found = emulatedElements(id);
+    assert.deepEqual(Object.keys(found).sort(), Object.keys(expected).sort());
+    for (const [where, want] of Object.entries(expected)) {
+      const parts = found[where];
+      assert.equal(parts.images.length, 0, `${where} loads no image from elsewhere`);
+      if ('text' in want) {
+        assert.equal(parts.markup, null, `${where} holds text, not markup`);
+        assert.equal(parts.text, want.text, `${where} text`);
+      } else {
+        assert.match(parts.markup ?? '', want.markup, `${where} markup`);
+      }
+      assert.match(parts.style, want.style, `${where} style`);
+      assert.doesNotMatch(parts.style, /var\(|url\(/, `${where} style is resolved and holds no address`);
+    }
+  });
+
+  test(`${id}: prepared text is resolved and takes the code-block settings`, () => {
+    const prepared = prepare(id, '15px', 'JetBrains Mono');
+    assert.doesNotMatch(prepared, /var\(|:root/);
+    const rules = page.collectStyleRules(page.combineStyleSheets([prepared]));
+    const only = (list) => rules.filter((rule) => rule.listText === list);
+    const [pre] = only('#tavrin pre');
+    assert.ok(pre.declarations.some(([p, v]) => p === 'font-size' && v === '15px'), 'code font size');
+    const [code] = only('#tavrin pre code');
+    const families = code.declarations.filter(([p]) => p === 'font-family').map(([, v]) => v);
+    // Set before the theme's own families, or as one quoted name where the rule has none.
+    assert.match(families.at(-1) ?? '', /^("JetBrains Mono"$|JetBrains Mono, \S)/, `code font family: ${families}`);
+  });
+}
