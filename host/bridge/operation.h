@@ -18,7 +18,9 @@
 
 namespace tavrin::bridge {
 
-using Json = nlohmann::json;
+// Ordered, so records keep the order their fields were made in: database rows list
+// their columns in the order of the query, response headers in the order received.
+using Json = nlohmann::ordered_json;
 
 // What a call ends in: a value for the page, or the text the page's promise rejects with.
 struct Outcome {

@@ -1,0 +1,66 @@
+#include "bridge/bridge.h"
+
+#include <exception>
+#include <utility>
+
+#include <glib.h>
+
+#include "bridge/file_access.h"
+#include "bridge/operations.h"
+#include "db/database_registry.h"
+
+namespace tavrin::bridge {
+namespace {
+
+// Makes sure the page hears exactly one answer, whatever a handler does.
+Respond once(Respond respond) {
+    auto shared = std::make_shared<Respond>(std::move(respond));
+    return [shared](Outcome outcome) {
+        if (!*shared) return;
+        Respond respond = std::move(*shared);
+        *shared = nullptr;
+        respond(std::move(outcome));
+    };
+}
+
+}  // namespace
+
+Bridge::Bridge(Desktop& desktop, BridgeConfig config)
+    : config_(std::move(config)),
+      operations_([](const std::string& name) { return "unknown bridge operation " + name; }) {
+    services_ = std::make_shared<Services>(Services{
+        desktop,
+        config_,
+        std::make_shared<FileAccess>(config_.resourceDir),
+        std::make_shared<db::DatabaseRegistry>(config_.dataDir),
+    });
+    registerCommands(operations_, services_);
+    registerWindowOperations(operations_, services_);
+    registerDialogOperations(operations_, services_);
+    registerFileOperations(operations_, services_);
+    registerHttpOperations(operations_, services_);
+    registerSecretOperations(operations_, services_);
+}
+
+Bridge::~Bridge() = default;
+
+void Bridge::call(const Caller& caller, const std::string& op, const Json& args, Respond respond) noexcept {
+    Respond answer;
+    std::string failure;
+    try {
+        answer = once(std::move(respond));
+        operations_.dispatch(caller, op, args, answer);
+        return;
+    } catch (const std::exception& error) {
+        failure = "internal error in " + op + ": " + error.what();
+    } catch (...) {
+        failure = "internal error in " + op;
+    }
+    try {
+        if (answer) answer(Outcome::failure(std::move(failure)));
+    } catch (...) {
+        g_warning("a bridge responder threw");
+    }
+}
+
+}  // namespace tavrin::bridge

@@ -1,0 +1,77 @@
+// The page bridge: one entry point for every page call. The shell hands each call
+// here as (caller, operation name, JSON argument list) and gets exactly one answer
+// through `Respond`, always on the thread that made the call (the UI thread).
+//
+// Operations (arguments as the page passes them, positionally):
+//   invokeCommand(name, record)        commands: write_html_to_clipboard {text},
+//                                      write_text_to_clipboard {text}, openDatabase {db},
+//                                      executeStatement {db, query, values},
+//                                      selectRows {db, query, values}
+//   emitWindowEvent(name)              -> null
+//   openFileDialog({multiple, filters, defaultPath?})  -> path or null
+//   saveFileDialog({filters, defaultPath?})            -> path or null
+//   showMessage(text, title?)          -> null once closed; title defaults to "Tavrin"
+//   readFileText(path)                 -> text; only dialog-chosen paths or the resource dir
+//   writeFileBytes(path, bytes)        -> null; only save-dialog paths; bytes are a list
+//                                         of numbers or {"$base64": "..."}
+//   resolveResourcePath(relative)      -> absolute path inside the resource dir
+//   appVersion()                       -> version text
+//   openExternal(url)                  -> null; only mailto:, tel:, http(s):// addresses
+//   httpFetch(url, {method, headers, body, responseType}) -> {status, ok, url, headers, data}
+//   minimizeWindow(), toggleMaximizeWindow(), closeWindow() -> null
+//   storeSecret(name, text), readSecret(name) -> text or null, deleteSecret(name)
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "bridge/operation.h"
+#include "bridge/registry.h"
+
+namespace tavrin::db {
+class DatabaseRegistry;
+}
+
+namespace tavrin::bridge {
+
+class FileAccess;
+
+struct BridgeConfig {
+    std::filesystem::path dataDir;      // $XDG_DATA_HOME/com.korvix.Tavrin
+    std::filesystem::path resourceDir;  // holds resources/example.md
+    std::string version = "3.1.0";
+    std::chrono::seconds httpTimeout{30};
+};
+
+class Bridge {
+public:
+    // Creates the data directory; throws std::runtime_error when it cannot, which
+    // makes start-up fail.
+    Bridge(Desktop& desktop, BridgeConfig config);
+    ~Bridge();
+    Bridge(const Bridge&) = delete;
+    Bridge& operator=(const Bridge&) = delete;
+
+    // Never throws; `respond` is called exactly once, in the main context that is
+    // thread-default for the calling thread (possibly before `call` returns).
+    void call(const Caller& caller, const std::string& op, const Json& args, Respond respond) noexcept;
+
+    const BridgeConfig& config() const { return config_; }
+
+    // Shared by the operation handlers; they keep these alive while work is pending.
+    struct Services {
+        Desktop& desktop;
+        BridgeConfig config;
+        std::shared_ptr<FileAccess> files;
+        std::shared_ptr<db::DatabaseRegistry> databases;
+    };
+
+private:
+    BridgeConfig config_;
+    std::shared_ptr<Services> services_;
+    Registry operations_;
+};
+
+}  // namespace tavrin::bridge

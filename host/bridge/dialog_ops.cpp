@@ -1,0 +1,114 @@
+// File dialogs and message boxes. A path the user picks here is what grants the
+// page access to that file (see FileAccess).
+#include <optional>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include <glib.h>
+
+#include "bridge/args.h"
+#include "bridge/file_access.h"
+#include "bridge/operations.h"
+
+namespace tavrin::bridge {
+namespace {
+
+constexpr const char* kDefaultMessageTitle = "Tavrin";
+
+using Problem = std::string;
+
+std::variant<std::vector<FileFilter>, Problem> readFilters(const Json& options) {
+    std::vector<FileFilter> filters;
+    if (!options.is_object() || !options.contains("filters") || options["filters"].is_null()) return filters;
+    const Json& list = options["filters"];
+    if (!list.is_array()) return Problem("invalid filters: expected a list of {name, extensions}");
+    for (const Json& entry : list) {
+        if (!entry.is_object()) return Problem("invalid filters: expected a list of {name, extensions}");
+        FileFilter filter;
+        if (entry.contains("name") && entry["name"].is_string()) filter.name = entry["name"].get<std::string>();
+        if (entry.contains("extensions")) {
+            if (!entry["extensions"].is_array()) return Problem("invalid filters: extensions must be a list");
+            for (const Json& extension : entry["extensions"]) {
+                if (!extension.is_string()) return Problem("invalid filters: extensions must be texts");
+                filter.extensions.push_back(extension.get<std::string>());
+            }
+        }
+        filters.push_back(std::move(filter));
+    }
+    return filters;
+}
+
+std::string textOption(const Json& options, const char* key) {
+    return options.is_object() && options.contains(key) && options[key].is_string() ? options[key].get<std::string>()
+                                                                                     : std::string();
+}
+
+// Called by the shell from a GTK callback: records the grant and answers, and
+// lets no exception escape into GTK.
+std::function<void(std::optional<std::string>)> onChosen(ServicesPtr services, bool forWriting, Respond respond) {
+    return [services = std::move(services), forWriting, respond = std::move(respond)](std::optional<std::string> path) {
+        try {
+            if (!path) {
+                respond(Outcome::success(nullptr));
+                return;
+            }
+            if (forWriting) {
+                services->files->grantWrite(*path);
+            } else {
+                services->files->grantRead(*path);
+            }
+            respond(Outcome::success(*path));
+        } catch (...) {
+            g_warning("answering a file dialog failed");
+        }
+    };
+}
+
+}  // namespace
+
+void registerDialogOperations(Registry& operations, const ServicesPtr& services) {
+    operations.add("openFileDialog", positional("openFileDialog", {{"options", ArgType::Record, false}}),
+                   [services](const Caller& caller, const Json& args, Respond respond) {
+                       const Json& options = argAt(args, 0);
+                       auto filters = readFilters(options);
+                       if (auto* problem = std::get_if<Problem>(&filters)) {
+                           respond(Outcome::failure(*problem));
+                           return;
+                       }
+                       bool multiple = options.is_object() && options.value("multiple", false);
+                       services->desktop.openFileDialog(caller, std::get<std::vector<FileFilter>>(filters), multiple,
+                                                        onChosen(services, false, std::move(respond)));
+                   });
+    operations.add("saveFileDialog", positional("saveFileDialog", {{"options", ArgType::Record, false}}),
+                   [services](const Caller& caller, const Json& args, Respond respond) {
+                       const Json& options = argAt(args, 0);
+                       auto filters = readFilters(options);
+                       if (auto* problem = std::get_if<Problem>(&filters)) {
+                           respond(Outcome::failure(*problem));
+                           return;
+                       }
+                       services->desktop.saveFileDialog(caller, std::get<std::vector<FileFilter>>(filters),
+                                                        textOption(options, "defaultPath"),
+                                                        onChosen(services, true, std::move(respond)));
+                   });
+    // The text may be anything a page caught; a non-text is shown as its JSON form.
+    operations.add("showMessage",
+                   positional("showMessage", {{"text", ArgType::Any}, {"title", ArgType::String, false}}),
+                   [services](const Caller& caller, const Json& args, Respond respond) {
+                       const Json& text = args[0];
+                       const Json& title = argAt(args, 1);
+                       services->desktop.showMessage(
+                           caller, text.is_string() ? text.get<std::string>() : text.dump(),
+                           title.is_string() ? title.get<std::string>() : kDefaultMessageTitle,
+                           [respond = std::move(respond)] {
+                               try {
+                                   respond(Outcome::success());
+                               } catch (...) {
+                                   g_warning("answering a message box failed");
+                               }
+                           });
+                   });
+}
+
+}  // namespace tavrin::bridge

@@ -1,0 +1,43 @@
+// Which files a page may read or write. A page only names paths; the user grants
+// them by choosing them in a file dialog during this run. The program's own
+// resource directory is readable as well. Everything else is refused, so an
+// article's script (should one ever run) cannot read or overwrite the user's files.
+#pragma once
+
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+
+namespace tavrin::bridge {
+
+class FileAccess {
+public:
+    explicit FileAccess(std::filesystem::path resourceDir);
+
+    // Record a path the user chose: in an open dialog (read), in a save dialog (read and write).
+    void grantRead(const std::string& path);
+    void grantWrite(const std::string& path);
+
+    // nullopt when allowed, otherwise the rejection text.
+    std::optional<std::string> checkRead(const std::string& path) const;
+    std::optional<std::string> checkWrite(const std::string& path) const;
+
+    // `relative` joined to the resource directory; refuses absolute paths and `..`.
+    std::optional<std::filesystem::path> resourcePath(const std::string& relative) const;
+    const std::filesystem::path& resourceDir() const { return resourceDir_; }
+
+private:
+    bool insideResourceDir(const std::filesystem::path& path) const;
+
+    std::filesystem::path resourceDir_;  // canonical when it exists
+    mutable std::mutex mutex_;
+    std::set<std::filesystem::path> readable_;
+    std::set<std::filesystem::path> writable_;
+};
+
+// True when `path` lies inside `dir` (both already normalised), comparing whole components.
+bool isWithin(const std::filesystem::path& path, const std::filesystem::path& dir);
+
+}  // namespace tavrin::bridge

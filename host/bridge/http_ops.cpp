@@ -1,0 +1,26 @@
+// httpFetch: the request is read at once, sent from a worker thread.
+#include <utility>
+
+#include "bridge/operations.h"
+#include "bridge/worker.h"
+#include "net/fetch.h"
+
+namespace tavrin::bridge {
+
+void registerHttpOperations(Registry& operations, const ServicesPtr& services) {
+    // readFetchRequest checks the arguments itself, body and headers included.
+    operations.add("httpFetch", nullptr, [services](const Caller&, const Json& args, Respond respond) {
+        auto request = net::readFetchRequest(args);
+        if (auto* problem = std::get_if<std::string>(&request)) {
+            respond(Outcome::failure(*problem));
+            return;
+        }
+        runOnWorker(
+            [request = std::get<net::FetchRequest>(std::move(request)), timeout = services->config.httpTimeout] {
+                return net::performFetch(request, timeout);
+            },
+            std::move(respond));
+    });
+}
+
+}  // namespace tavrin::bridge
