@@ -61,3 +61,174 @@ document.querySelectorAll('.external-link').forEach((link) => {
     bridge().openExternal(link.href).catch((error) => console.error('打开链接失败', error));
   });
 });
+
+// ---------------------------------------------------------------------------
+// Settings records kept in local storage.
+
+// Parsed JSON stored under `key`; undefined when nothing is stored or the text is
+// not JSON. A broken record is left in place: it is replaced only when the user saves.
+function readStoredJson(key) {
+  const text = localStorage.getItem(key);
+  if (text === null) return undefined;
+  try {
+    return JSON.parse(text);
+  } catch (error) {
+    console.warn(`本地设置 ${key} 无法解析，使用默认值`, error);
+    return undefined;
+  }
+}
+
+function isPlainRecord(value) {
+  return value !== null && typeof value === 'object' && !Array.isArray(value);
+}
+
+const defaultCodeblockSettings = Object.freeze({
+  isMacStyle: false,
+  hightlightTheme: 'github',
+  fontSize: '12px',
+  fontFamily: null,
+});
+
+// A record written by another version may lack keys: those take their defaults.
+function getCodeblockSettings() {
+  const stored = readStoredJson('codeblockSettings');
+  return { ...defaultCodeblockSettings, ...(isPlainRecord(stored) ? stored : {}) };
+}
+
+function saveCodeblockSettings(settings) {
+  localStorage.setItem('codeblockSettings', JSON.stringify(settings));
+}
+
+const gzhImageHost = Object.freeze({
+  type: 'gzh',
+  appId: '',
+  appSecret: '',
+  accessToken: '',
+  expireTime: 0,
+  isEnabled: false,
+});
+
+const defaultImageHosts = Object.freeze([gzhImageHost]);
+
+// Fields of an image-host record that live in the credential store, never in local storage.
+const imageHostSecretFields = ['appSecret', 'accessToken'];
+
+function imageHostSecretName(host, field) {
+  return `${host.type}.${field}`;
+}
+
+function hasSecretValue(value) {
+  return typeof value === 'string' && value !== '';
+}
+
+function withoutSecrets(hosts) {
+  return hosts.map((host) => {
+    const copy = { ...host };
+    for (const field of imageHostSecretFields) copy[field] = '';
+    return copy;
+  });
+}
+
+// The stored list with its secrets filled in from the credential store. Secrets that an
+// older version left in plain text are used as they are, moved to the credential store
+// and removed from local storage.
+async function getCustomImageHosts() {
+  const stored = readStoredJson('customImageHosts');
+  const hosts = Array.isArray(stored) && stored.every(isPlainRecord)
+    ? stored.map((host) => ({ ...host }))
+    : defaultImageHosts.map((host) => ({ ...host }));
+  let movedPlainSecrets = false;
+  for (const host of hosts) {
+    for (const field of imageHostSecretFields) {
+      const name = imageHostSecretName(host, field);
+      if (hasSecretValue(host[field])) {
+        await bridge().storeSecret(name, host[field]);
+        movedPlainSecrets = true;
+      } else {
+        host[field] = (await bridge().readSecret(name)) ?? '';
+      }
+    }
+  }
+  if (movedPlainSecrets) {
+    localStorage.setItem('customImageHosts', JSON.stringify(withoutSecrets(hosts)));
+  }
+  return hosts;
+}
+
+async function saveCustomImageHosts(hosts) {
+  for (const host of hosts) {
+    for (const field of imageHostSecretFields) {
+      const name = imageHostSecretName(host, field);
+      if (hasSecretValue(host[field])) await bridge().storeSecret(name, host[field]);
+      else await bridge().deleteSecret(name);
+    }
+  }
+  localStorage.setItem('customImageHosts', JSON.stringify(withoutSecrets(hosts)));
+}
+
+async function getEnabledImageHost() {
+  const hosts = await getCustomImageHosts();
+  return hosts.find((host) => host.isEnabled === true) ?? null;
+}
+
+// Scheme and host of WeChat's image CDN. Images whose address begins with it are shown
+// through downloaded copies and always carried out with their WeChat address.
+const defaultWechatImageCdnPrefix = 'https://mmbiz.qpic.cn';
+
+function getWechatImageCdnPrefix() {
+  const stored = localStorage.getItem('wechatImageCdnPrefix');
+  return stored ? stored : defaultWechatImageCdnPrefix;
+}
+
+// ---------------------------------------------------------------------------
+// Attribute text of a sized image ("width=120 height=80") as an ordered map.
+// Pieces without a key or a value are skipped; a repeated key keeps its first place.
+function stringToMap(text) {
+  const map = new Map();
+  if (!text) return map;
+  for (const piece of text.trim().split(' ')) {
+    const [key, value] = piece.split('=');
+    if (key && value) map.set(key, value);
+  }
+  return map;
+}
+
+// ---------------------------------------------------------------------------
+// Remote images, downloaded through the host and kept as data addresses for the life
+// of the page.
+
+const imageCache = new Map();
+
+function setCache(key, value) {
+  imageCache.set(key, value);
+}
+
+function getCache(key) {
+  return imageCache.get(key);
+}
+
+// Standard Base64 with padding and no line breaks, of an array of byte values,
+// a Uint8Array or an ArrayBuffer.
+function arrayBufferToBase64(bytes) {
+  const view = bytes instanceof ArrayBuffer ? new Uint8Array(bytes) : bytes;
+  const chunkSize = 0x8000;
+  let binary = '';
+  for (let start = 0; start < view.length; start += chunkSize) {
+    const chunk = Array.prototype.slice.call(view, start, start + chunkSize);
+    binary += String.fromCharCode.apply(null, chunk);
+  }
+  return btoa(binary);
+}
+
+// Completes with "data:<type>;base64,<bytes>" for the image at `url`. Fails (with the
+// bridge's text, or the HTTP status) when the download fails; failures are not cached.
+async function downloadImage(url) {
+  const cached = getCache(url);
+  if (cached !== undefined) return cached;
+  const response = await bridge().httpFetch(url, { method: 'GET', responseType: 'binary' });
+  if (!response.ok) throw `HTTP ${response.status}`;
+  const type = (response.headers && response.headers['content-type']) || 'image/png';
+  const dataUrl = `data:${type};base64,${arrayBufferToBase64(response.data)}`;
+  setCache(url, dataUrl);
+  return dataUrl;
+}

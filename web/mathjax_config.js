@@ -1,0 +1,40 @@
+// The typesetter's configuration, read by MathJax when it loads (this script runs first).
+
+// Makes the wrapper element the formula's output: a display formula becomes a section of
+// class "block-equation", an inline one a span of class "inline-equation", each holding
+// the typesetter's container, which keeps the TeX source in its attribute `math`.
+function wrapTypesetFormula(math, doc) {
+  const adaptor = doc.adaptor;
+  const container = math.typesetRoot;
+  if (!container || adaptor.kind(container) !== 'mjx-container') return;
+  adaptor.setAttribute(container, 'math', math.math);
+  const wrapper = math.display
+    ? adaptor.node('section', { class: 'block-equation' })
+    : adaptor.node('span', { class: 'inline-equation' });
+  adaptor.append(wrapper, container);
+  math.typesetRoot = wrapper;
+}
+
+window.MathJax = {
+  tex: {
+    inlineMath: [['$', '$'], ['\\(', '\\)']],
+    displayMath: [['$$', '$$'], ['\\[', '\\]']],
+    processEscapes: true,
+  },
+  svg: {
+    // Every formula carries its own glyphs, so one svg can be copied out on its own.
+    fontCache: 'none',
+  },
+  options: {
+    renderActions: {
+      // After typesetting (150), before the output goes into the page (200).
+      addContainer: [
+        190,
+        (doc) => {
+          for (const math of doc.math) wrapTypesetFormula(math, doc);
+        },
+        (math, doc) => wrapTypesetFormula(math, doc),
+      ],
+    },
+  },
+};

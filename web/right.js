@@ -1,0 +1,264 @@
+// The preview frame: renders the article, holds the style layers, adds footnotes, keeps
+// its scroll position in step with the editor and shows WeChat-hosted images through
+// downloaded copies.
+//
+// Page-level state that the publishing converters (publish/*.js) read:
+//   customCss            the prepared theme text, as in the `theme` style layer
+//   highlightCss         the highlight theme text, as in the `hljs` style layer
+//   macStyle             true while Mac-style code blocks are on
+//   codeblockSettings    the current code-block settings record
+//   postprocessMarkdown  the Markdown of the last conversion, after the front-matter step
+//   revertImages(el)     puts the WeChat addresses back into a copy of the article
+// The article itself is the element #tavrin, made anew at every render.
+
+let customCss = '';
+let highlightCss = '';
+let codeblockSettings = getCodeblockSettings();
+let macStyle = false;
+let isScrollingFromScript = false;
+let postprocessMarkdown = '';
+
+const markdownParser = createMarkdownParser({
+  Marked: marked.Marked,
+  markedHighlight: markedHighlight.markedHighlight,
+  hljs,
+  frontMatter,
+  stringToMap,
+  onPostprocess: (text) => {
+    postprocessMarkdown = text;
+  },
+});
+
+function postToParent(message) {
+  window.parent.postMessage(message, location.origin);
+}
+
+// ---------------------------------------------------------------------------
+// The article
+
+// The article's HTML; throws when the text cannot be converted (an invalid YAML header).
+function convertMarkdown(text) {
+  return markdownParser.parse(text);
+}
+
+// Lets the typesetter forget the formulas of an article that is being replaced.
+function forgetFormulas(article) {
+  if (typeof MathJax !== 'undefined' && MathJax.typesetClear) MathJax.typesetClear([article]);
+}
+
+function typesetFormulas() {
+  if (typeof MathJax === 'undefined' || !MathJax.typeset) return;
+  try {
+    MathJax.typeset();
+  } catch (error) {
+    console.warn('公式排版失败', error);
+  }
+}
+
+function setContent(text) {
+  const previous = document.getElementById('tavrin');
+  if (previous) {
+    forgetFormulas(previous);
+    previous.remove();
+  }
+  let html;
+  try {
+    html = convertMarkdown(typeof text === 'string' ? text : '');
+  } catch (error) {
+    // An article that cannot be converted is not shown until the next render succeeds.
+    console.warn('文章转换失败', error);
+    return;
+  }
+  const article = document.createElement('section');
+  article.innerHTML = html;
+  article.id = 'tavrin';
+  article.className = 'preview';
+  document.body.appendChild(article);
+  typesetFormulas();
+  handleImages(article);
+}
+
+// ---------------------------------------------------------------------------
+// Style layers: one element each in the head, replaced by id and appended last.
+
+function removeLayer(id) {
+  const element = document.getElementById(id);
+  if (element) element.remove();
+}
+
+function setStylesheet(id, href) {
+  const link = document.createElement('link');
+  link.id = id;
+  link.rel = 'stylesheet';
+  link.href = href;
+  document.head.appendChild(link);
+}
+
+function setStyleText(id, text) {
+  const style = document.createElement('style');
+  style.id = id;
+  style.textContent = text;
+  document.head.appendChild(style);
+}
+
+function setPreviewMode(href) {
+  removeLayer('style');
+  setStylesheet('style', href);
+}
+
+function setHighlight(css) {
+  removeLayer('hljs');
+  setStyleText('hljs', css);
+  highlightCss = css;
+}
+
+function prepareTheme(css, settings) {
+  const resolved = replaceCSSVariables(css);
+  try {
+    return modifyCodeblockCss(resolved, settings.fontSize, settings.fontFamily);
+  } catch (error) {
+    console.warn('代码块字体设置未能应用', error);
+    return resolved;
+  }
+}
+
+function setCustomTheme(css) {
+  removeLayer('theme');
+  customCss = prepareTheme(css, codeblockSettings);
+  setStyleText('theme', customCss);
+}
+
+function setCodeblockSettings(settings) {
+  if (settings !== null && typeof settings === 'object') {
+    codeblockSettings = { ...defaultCodeblockSettings, ...settings };
+  }
+  macStyle = codeblockSettings.isMacStyle === true;
+  removeLayer('macStyle');
+  if (macStyle) setStylesheet('macStyle', 'mac_style.css');
+}
+
+function onUpdate(data) {
+  if (data.content) setContent(data.content);
+  if (data.highlightCss) setHighlight(data.highlightCss);
+  if (data.previewMode) setPreviewMode(data.previewMode);
+  setCodeblockSettings(data.codeblockSettings);
+  // Last, so the theme is prepared with the settings that this message brought.
+  if (data.themeValue) setCustomTheme(data.themeValue);
+}
+
+// ---------------------------------------------------------------------------
+// Footnotes: a numbered marker after every link and the list of links at the end.
+
+function footnoteSpan(className, ...children) {
+  const span = document.createElement('span');
+  span.className = className;
+  span.append(...children);
+  return span;
+}
+
+function italicText(text) {
+  const italic = document.createElement('i');
+  italic.textContent = text;
+  return italic;
+}
+
+function addFootnotes() {
+  const links = [...document.querySelectorAll('a[href]')];
+  const notes = links.map((link, index) => {
+    const marker = document.createElement('sup');
+    marker.className = 'footnote';
+    marker.textContent = `[${index + 1}]`;
+    link.after(marker);
+    return { number: index + 1, text: link.textContent, href: link.getAttribute('href') };
+  });
+  const article = document.getElementById('tavrin');
+  if (notes.length === 0 || !article) return;
+
+  const heading = document.createElement('h3');
+  heading.textContent = '引用链接';
+  const list = document.createElement('section');
+  list.id = 'footnotes';
+  for (const note of notes) {
+    const paragraph = document.createElement('p');
+    const text = note.text === note.href
+      ? footnoteSpan('footnote-txt', italicText(note.href))
+      : footnoteSpan('footnote-txt', `${note.text}: `, italicText(note.href));
+    paragraph.append(footnoteSpan('footnote-num', `[${note.number}]`), text);
+    list.append(paragraph);
+  }
+  article.append(heading, list);
+}
+
+// ---------------------------------------------------------------------------
+// Scroll synchronisation, by proportion of the page height.
+
+function scrollFraction() {
+  return window.scrollY / (document.body.scrollHeight || 1);
+}
+
+// Replaces the window's own scroll: the main page relays the editor's position here.
+function scroll(fraction) {
+  isScrollingFromScript = true;
+  window.scrollTo(0, fraction * document.body.scrollHeight);
+  // The scroll event of this scroll is dispatched before the next frame.
+  requestAnimationFrame(() => {
+    isScrollingFromScript = false;
+  });
+}
+
+window.addEventListener('scroll', () => {
+  if (isScrollingFromScript) return;
+  postToParent({ type: 'rightScroll', value: { y0: scrollFraction() } });
+});
+
+// ---------------------------------------------------------------------------
+// WeChat-hosted images: shown through downloaded copies, carried out with their address.
+
+function isWechatImageAddress(address) {
+  return typeof address === 'string' && address.startsWith(getWechatImageCdnPrefix());
+}
+
+function handleImages(container) {
+  for (const image of container.querySelectorAll('img')) {
+    const address = image.getAttribute('src');
+    if (!isWechatImageAddress(address)) continue;
+    image.setAttribute('data-src', address);
+    downloadImage(address).then(
+      (dataUrl) => image.setAttribute('src', dataUrl),
+      (error) => console.warn('图片下载失败', address, error),
+    );
+  }
+}
+
+function revertImages(container) {
+  for (const image of container.querySelectorAll('img')) {
+    const address = image.getAttribute('data-src');
+    if (isWechatImageAddress(address)) image.setAttribute('src', address);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Messages
+
+const messageHandlers = {
+  onUpdate,
+  onContentChange: (data) => setContent(data.content),
+  onPeviewModeChange: (data) => {
+    if (data.previewMode) setPreviewMode(data.previewMode);
+  },
+  onFootnoteChange: () => addFootnotes(),
+};
+
+// Only the parent (the main page) drives this page. Opened on its own, the page is its
+// own parent, which lets it be driven directly.
+window.addEventListener('message', (event) => {
+  if (event.source !== window.parent || event.origin !== location.origin) return;
+  const data = event.data;
+  if (data === null || typeof data !== 'object') return;
+  const handler = Object.hasOwn(messageHandlers, data.type) ? messageHandlers[data.type] : null;
+  if (handler) handler(data);
+});
+
+document.addEventListener('click', () => postToParent({ clicked: true }));
+
+window.addEventListener('load', () => postToParent({ type: 'onRightReady' }));
