@@ -1,0 +1,86 @@
+#include "app/app_window.h"
+
+#include "app/app_info.h"
+#include "app/navigation_policy.h"
+
+#include <utility>
+
+namespace tavrin::app {
+
+namespace {
+
+// A page that keeps crashing its web process is not reloaded forever.
+constexpr int kMaxReloadsWithoutLoad = 3;
+
+}  // namespace
+
+AppWindow::AppWindow(std::string label, GtkWindow* window, WebKitWebView* view, const std::string& page,
+                     bridge::Bridge& bridge, std::function<void()> closed)
+    : label_(std::move(label)),
+      pageUri_(std::string(kOrigin) + "/" + page),
+      window_(retain(window)),
+      view_(retain(view)),
+      closed_(std::move(closed)) {
+    applyNavigationPolicy(view);
+    channel_ = std::make_unique<BridgeChannel>(view, bridge::Caller{label_}, bridge, [this] { startDrag(); });
+    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+
+    destroyConnection_ = connectSignal(window, "destroy", onDestroy, this);
+    crashConnection_ = connectSignal(view, "web-process-terminated", onWebProcessTerminated, this);
+    loadConnection_ = connectSignal(view, "load-changed", onLoadChanged, this);
+    webkit_web_view_load_uri(view, pageUri_.c_str());
+}
+
+AppWindow::~AppWindow() {
+    destroyConnection_.disconnect();
+    crashConnection_.disconnect();
+    loadConnection_.disconnect();
+    channel_.reset();
+    if (open_) gtk_widget_destroy(GTK_WIDGET(window_.get()));
+}
+
+void AppWindow::show() {
+    gtk_widget_show_all(GTK_WIDGET(window_.get()));
+    gtk_window_present(window_.get());
+}
+
+// Hands the window to the window manager to follow the pointer while the
+// primary button stays down.
+void AppWindow::startDrag() {
+    GtkWidget* widget = GTK_WIDGET(window_.get());
+    if (!open_ || !gtk_widget_get_realized(widget)) return;
+    GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(widget));
+    GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+    if (!pointer) return;
+    gint x = 0;
+    gint y = 0;
+    gdk_device_get_position(pointer, nullptr, &x, &y);
+    gtk_window_begin_move_drag(window_.get(), GDK_BUTTON_PRIMARY, x, y, gtk_get_current_event_time());
+}
+
+void AppWindow::onDestroy(GtkWidget*, gpointer data) {
+    auto* self = static_cast<AppWindow*>(data);
+    if (!self->open_) return;
+    self->open_ = false;
+    if (self->closed_) self->closed_();
+}
+
+// The user gets the program back, with the stored article, instead of a dead window.
+gboolean AppWindow::onWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                                           gpointer data) {
+    auto* self = static_cast<AppWindow*>(data);
+    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API || !self->open_) return FALSE;
+    if (++self->crashesSinceLoad_ > kMaxReloadsWithoutLoad) {
+        g_warning("the %s window's page keeps failing; not reloading it again", self->label_.c_str());
+        return FALSE;
+    }
+    g_warning("the %s window's web process ended unexpectedly; reloading its page", self->label_.c_str());
+    webkit_web_view_load_uri(view, self->pageUri_.c_str());
+    return TRUE;
+}
+
+void AppWindow::onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+    if (event == WEBKIT_LOAD_FINISHED) static_cast<AppWindow*>(data)->crashesSinceLoad_ = 0;
+}
+
+}  // namespace tavrin::app

@@ -1,0 +1,54 @@
+// One program window: a GTK toplevel holding one web view with its bridge channel.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include "app/bridge_channel.h"
+#include "app/gobject_ptr.h"
+#include "app/web_runtime.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace tavrin::app {
+
+class AppWindow {
+public:
+    // `window` is a configured, not yet shown toplevel; the web view is added to it
+    // and loads `page` (a path under the program's origin). `closed` runs once the
+    // toplevel has been destroyed.
+    AppWindow(std::string label, GtkWindow* window, WebKitWebView* view, const std::string& page,
+              bridge::Bridge& bridge, std::function<void()> closed);
+    ~AppWindow();
+    AppWindow(const AppWindow&) = delete;
+    AppWindow& operator=(const AppWindow&) = delete;
+
+    const std::string& label() const { return label_; }
+    GtkWindow* window() const { return window_.get(); }
+    WebKitWebView* view() const { return view_.get(); }
+    bool isOpen() const { return open_; }
+
+    void show();
+
+private:
+    void startDrag();
+    static void onDestroy(GtkWidget*, gpointer self);
+    static gboolean onWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self);
+    static void onLoadChanged(WebKitWebView*, WebKitLoadEvent, gpointer self);
+
+    std::string label_;
+    std::string pageUri_;
+    GObjectPtr<GtkWindow> window_;
+    GObjectPtr<WebKitWebView> view_;
+    std::unique_ptr<BridgeChannel> channel_;
+    std::function<void()> closed_;
+    bool open_ = true;
+    int crashesSinceLoad_ = 0;
+    SignalConnection destroyConnection_;
+    SignalConnection crashConnection_;
+    SignalConnection loadConnection_;
+};
+
+}  // namespace tavrin::app

@@ -1,0 +1,108 @@
+#include "app/application.h"
+
+#include "app/about_window.h"
+#include "app/app_info.h"
+#include "app/main_window.h"
+#include "app/startup_error.h"
+#include "app/window_icon.h"
+
+#include <glib/gstdio.h>
+
+#include <system_error>
+
+namespace tavrin::app {
+
+namespace {
+
+std::filesystem::path ensureDirectory(const std::filesystem::path& dir) {
+    if (g_mkdir_with_parents(dir.c_str(), 0700) != 0) {
+        throw StartupError("cannot create " + dir.string() + ": " + std::generic_category().message(errno));
+    }
+    return dir;
+}
+
+// The folder of the real executable, which holds resources/ (the installed
+// bin/tavrin is a link to it).
+std::filesystem::path programDirectory() {
+    std::error_code error;
+    const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) throw StartupError("cannot find the program's own location: " + error.message());
+    return executable.parent_path();
+}
+
+}  // namespace
+
+Application::Application(const LaunchOptions& options)
+    : options_(options),
+      dataDir_(ensureDirectory(std::filesystem::path(g_get_user_data_dir()) / kApplicationId)),
+      cacheDir_(std::filesystem::path(g_get_user_cache_dir()) / kApplicationId),
+      programDir_(programDirectory()),
+      gtkDesktop_(*this, clipboard_) {
+    bridge::Desktop* desktop = &gtkDesktop_;
+    if (options_.automation) {
+        scriptedDesktop_ = std::make_unique<ScriptedDesktop>(gtkDesktop_);
+        desktop = scriptedDesktop_.get();
+    }
+    bridge_ = std::make_unique<bridge::Bridge>(*desktop, bridge::BridgeConfig{dataDir_, programDir_, kVersion});
+
+    runtime_ = std::make_unique<WebRuntime>(RuntimeOptions{dataDir_, cacheDir_, options_.automation}, [this] {
+        const auto main = windows_.find(kMainLabel);
+        return main == windows_.end() ? nullptr : main->second->view();
+    });
+    icon_ = productIcon();
+    gtk_window_set_default_icon(icon_.get());
+
+    openWindow(createMainWindow(*runtime_, *bridge_, icon_.get(), [this] { windowClosed(kMainLabel); }));
+}
+
+Application::~Application() {
+    if (dropSource_) g_source_remove(dropSource_);
+    windows_.clear();
+    closedWindows_.clear();
+}
+
+int Application::run() {
+    if (!windows_.empty()) gtk_main();
+    return 0;
+}
+
+GtkWindow* Application::window(const std::string& label) const {
+    const auto found = windows_.find(label);
+    return found == windows_.end() || !found->second->isOpen() ? nullptr : found->second->window();
+}
+
+// The About window is opened only at the main window's request.
+void Application::windowEvent(const std::string& label, const std::string& event) {
+    if (label == kMainLabel && event == "open-about") openAbout();
+}
+
+void Application::openWindow(std::unique_ptr<AppWindow> window) {
+    AppWindow& opened = *window;
+    windows_[window->label()] = std::move(window);
+    opened.show();
+}
+
+// At most one About window; asking again while it is open changes nothing.
+void Application::openAbout() {
+    if (windows_.count(kAboutLabel)) return;
+    openWindow(createAboutWindow(*runtime_, *bridge_, icon_.get(), [this] { windowClosed(kAboutLabel); }));
+}
+
+void Application::windowClosed(const std::string& label) {
+    const auto found = windows_.find(label);
+    if (found == windows_.end()) return;
+    // The window is still inside its own destroy signal; free it on the next turn.
+    closedWindows_.push_back(std::move(found->second));
+    windows_.erase(found);
+    if (!dropSource_) dropSource_ = g_idle_add(dropClosedWindows, this);
+    if (windows_.empty()) gtk_main_quit();
+}
+
+gboolean Application::dropClosedWindows(gpointer data) {
+    auto* self = static_cast<Application*>(data);
+    self->dropSource_ = 0;
+    self->closedWindows_.clear();
+    return G_SOURCE_REMOVE;
+}
+
+}  // namespace tavrin::app

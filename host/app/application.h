@@ -1,0 +1,61 @@
+// The program: start-up, its windows and the services they share.
+#pragma once
+
+#include "app/clipboard_service.h"
+#include "app/color_scheme.h"
+#include "app/gtk_desktop.h"
+#include "app/scripted_desktop.h"
+#include "app/app_window.h"
+#include "app/web_runtime.h"
+#include "app/window_directory.h"
+#include "bridge/bridge.h"
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tavrin::app {
+
+struct LaunchOptions {
+    bool automation = false;  // WebDriver may drive the program; dialogs are scripted
+};
+
+class Application : public WindowDirectory {
+public:
+    // Performs the whole start-up; throws StartupError when the program cannot run.
+    explicit Application(const LaunchOptions& options);
+    ~Application() override;
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+
+    // Runs the event loop until the last window has closed.
+    int run();
+
+    GtkWindow* window(const std::string& label) const override;
+    void windowEvent(const std::string& label, const std::string& event) override;
+
+private:
+    void openWindow(std::unique_ptr<AppWindow> window);
+    void openAbout();
+    void windowClosed(const std::string& label);
+    static gboolean dropClosedWindows(gpointer self);
+
+    LaunchOptions options_;
+    std::filesystem::path dataDir_;
+    std::filesystem::path cacheDir_;
+    std::filesystem::path programDir_;
+    ClipboardService clipboard_;
+    GtkDesktop gtkDesktop_;
+    std::unique_ptr<ScriptedDesktop> scriptedDesktop_;
+    std::unique_ptr<bridge::Bridge> bridge_;
+    ColorSchemeFollower colorScheme_;
+    std::unique_ptr<WebRuntime> runtime_;
+    GObjectPtr<GdkPixbuf> icon_;
+    std::map<std::string, std::unique_ptr<AppWindow>> windows_;
+    std::vector<std::unique_ptr<AppWindow>> closedWindows_;
+    guint dropSource_ = 0;
+};
+
+}  // namespace tavrin::app

@@ -1,0 +1,48 @@
+#include "app/clipboard_service.h"
+
+#include <array>
+#include <memory>
+
+namespace tavrin::app {
+
+namespace {
+
+constexpr const char* kHtmlTarget = "text/html";
+
+// The clipboard keeps its own copy of the offered HTML until another owner
+// takes over; GTK then calls `clearHtml`, which frees it.
+void serveHtml(GtkClipboard*, GtkSelectionData* selection, guint, gpointer data) {
+    const auto* html = static_cast<const std::string*>(data);
+    gtk_selection_data_set(selection, gdk_atom_intern_static_string(kHtmlTarget), 8,
+                           reinterpret_cast<const guchar*>(html->data()), static_cast<gint>(html->size()));
+}
+
+void clearHtml(GtkClipboard*, gpointer data) {
+    delete static_cast<std::string*>(data);
+}
+
+}  // namespace
+
+ClipboardService::ClipboardService() : clipboard_(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD)) {}
+
+std::string ClipboardService::writeHtml(const std::string& html) {
+    std::lock_guard lock(mutex_);
+    std::array<GtkTargetEntry, 1> targets{{{const_cast<gchar*>(kHtmlTarget), 0, 0}}};
+    auto copy = std::make_unique<std::string>(html);
+    if (!gtk_clipboard_set_with_data(clipboard_, targets.data(), targets.size(), serveHtml, clearHtml, copy.get())) {
+        return "Open clipboard error: the clipboard could not be taken";
+    }
+    copy.release();  // now owned by the clipboard, freed in clearHtml
+    // Lets a clipboard manager keep the article after the program has ended.
+    gtk_clipboard_set_can_store(clipboard_, targets.data(), targets.size());
+    return {};
+}
+
+std::string ClipboardService::writeText(const std::string& text) {
+    std::lock_guard lock(mutex_);
+    gtk_clipboard_set_text(clipboard_, text.data(), static_cast<gint>(text.size()));
+    gtk_clipboard_set_can_store(clipboard_, nullptr, 0);
+    return {};
+}
+
+}  // namespace tavrin::app

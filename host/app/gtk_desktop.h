@@ -1,0 +1,36 @@
+// The desktop services the bridge needs, done with GTK on the UI thread.
+#pragma once
+
+#include "app/clipboard_service.h"
+#include "app/window_directory.h"
+#include "bridge/operation.h"
+
+namespace tavrin::app {
+
+class GtkDesktop : public bridge::Desktop {
+public:
+    GtkDesktop(WindowDirectory& windows, ClipboardService& clipboard) : windows_(windows), clipboard_(clipboard) {}
+
+    void openFileDialog(const bridge::Caller&, const std::vector<bridge::FileFilter>&, bool multiple,
+                        std::function<void(std::optional<std::string>)> done) override;
+    void saveFileDialog(const bridge::Caller&, const std::vector<bridge::FileFilter>&,
+                        const std::string& suggestedName,
+                        std::function<void(std::optional<std::string>)> done) override;
+    void showMessage(const bridge::Caller&, const std::string& text, const std::string& title,
+                     std::function<void()> closed) override;
+
+    void minimizeWindow(const bridge::Caller&) override;
+    void toggleMaximizeWindow(const bridge::Caller&) override;
+    void closeWindow(const bridge::Caller&) override;
+    void emitWindowEvent(const bridge::Caller&, const std::string& event) override;
+
+    std::string writeHtmlToClipboard(const std::string& html) override;
+    std::string writeTextToClipboard(const std::string& text) override;
+    std::string launchUri(const std::string& uri) override;
+
+private:
+    WindowDirectory& windows_;
+    ClipboardService& clipboard_;
+};
+
+}  // namespace tavrin::app

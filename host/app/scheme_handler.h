@@ -1,0 +1,15 @@
+// Serves the embedded pages under tavrin://localhost/.
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+namespace tavrin::app {
+
+// Registers the private scheme on `context` as a secure, CORS-enabled origin
+// whose every request is answered from the embedded asset table.
+void registerAssetScheme(WebKitWebContext* context);
+
+// The policy every served page runs under.
+extern const char* const kContentSecurityPolicy;
+
+}  // namespace tavrin::app

@@ -1,0 +1,59 @@
+#include "app/web_runtime.h"
+
+#include "app/app_info.h"
+#include "app/scheme_handler.h"
+
+#include <stdexcept>
+
+namespace tavrin::app {
+
+WebRuntime::WebRuntime(const RuntimeOptions& options, std::function<WebKitWebView*()> automationView)
+    : automation_(options.automation), automationView_(std::move(automationView)) {
+    dataManager_ = adopt(webkit_website_data_manager_new("base-data-directory", options.dataDir.c_str(),
+                                                         "base-cache-directory", options.cacheDir.c_str(),
+                                                         nullptr));
+    context_ = adopt(webkit_web_context_new_with_website_data_manager(dataManager_.get()));
+    if (!context_) throw std::runtime_error("the webview runtime could not be created");
+
+    webkit_web_context_set_cache_model(context_.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    registerAssetScheme(context_.get());
+
+    if (automation_) {
+        webkit_web_context_set_automation_allowed(context_.get(), TRUE);
+        automationStarted_ = connectSignal(context_.get(), "automation-started", onAutomationStarted, this);
+    }
+}
+
+WebRuntime::~WebRuntime() = default;
+
+WebKitWebView* WebRuntime::createWebView() const {
+    auto contentManager = adopt(webkit_user_content_manager_new());
+    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW,
+                                              "web-context", context_.get(),
+                                              "user-content-manager", contentManager.get(),
+                                              "is-controlled-by-automation", automation_ ? TRUE : FALSE,
+                                              nullptr));
+    WebKitSettings* settings = webkit_web_view_get_settings(view);
+    webkit_settings_set_enable_developer_extras(settings, FALSE);
+    webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+    webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
+    webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
+    // Page console output helps when a test run fails; it never carries secrets.
+    webkit_settings_set_enable_write_console_messages_to_stdout(settings, automation_ ? TRUE : FALSE);
+    return view;
+}
+
+void WebRuntime::onAutomationStarted(WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
+    g_autoptr(WebKitApplicationInfo) info = webkit_application_info_new();
+    webkit_application_info_set_name(info, kProductName);
+    webkit_application_info_set_version(info, kVersionMajor, kVersionMinor, kVersionMicro);
+    webkit_automation_session_set_application_info(session, info);
+    g_signal_connect(session, "create-web-view", G_CALLBACK(onCreateAutomationView), self);
+}
+
+// The session drives the main window rather than opening a browser tab.
+WebKitWebView* WebRuntime::onCreateAutomationView(WebKitAutomationSession*, gpointer self) {
+    return static_cast<WebRuntime*>(self)->automationView_();
+}
+
+}  // namespace tavrin::app
