@@ -21,12 +21,11 @@ function memoryStorage() {
 
 // A context holding the page libraries; `globals` adds or overrides page globals.
 export function pageContext(globals = {}) {
-  const { Marked } = require('marked');
   const context = vm.createContext({
     console,
     btoa,
     Map, Set,
-    marked: { Marked },
+    marked: require('marked'),
     markedHighlight: require('marked-highlight'),
     hljs: require('highlight.js/lib/common'),
     frontMatter: require('front-matter'),

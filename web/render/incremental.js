@@ -1,0 +1,321 @@
+// Incremental conversion: the same HTML as the configured parser's parse(), byte for
+// byte, but lexing, highlighting and rendering only the blocks that changed since the
+// previous conversions.
+//
+// The article is cut into segments at block boundaries where the parser keeps no state
+// from one block to the next, and each segment's HTML is cached by its text. Why that
+// is exact, given how the parser's block lexer works:
+//
+// 1. The block lexer decides each top-level block from the remaining text and at most
+//    the previous block (an indented code block or a reference definition directly after
+//    a paragraph joins it; a single line feed joins whatever came before). So after any
+//    block other than a paragraph, lexing the rest of the text alone gives the same
+//    blocks as lexing the whole text.
+// 2. To decide where a block ends, the lexer looks no further than the first line after
+//    it (a list, say, ends when that line is not indented enough). So if lexing
+//    `segment + first line of the next segment` alone ends a block exactly at the
+//    segment's end, the whole text ends one there too, with the same blocks before it.
+// Every cut is checked that way, with the lexer itself; where a check fails, the
+// segment simply grows. Reference definitions are collected per segment and merged in
+// order (the first definition of a label wins, as in the lexer). Inline lexing carries
+// a little state from block to block (inside a raw HTML link or code tag) and depends
+// on the definitions; both are part of what a cached segment's HTML is valid for.
+
+function createIncrementalConverter({ parser, Lexer, Parser }) {
+  const segmentCache = new Map();
+  const highlightCache = new Map();
+  let generation = 0;
+
+  function lexerOptions() {
+    // Each lexer gets its own tokenizer instance (the lexer installs one into the
+    // options it is given).
+    return { ...parser.defaults, tokenizer: null };
+  }
+
+  // Top-level blocks of `text` lexed alone, with the positions where they end, the
+  // reference definitions they hold and the lexer's queue of inline work.
+  function lexBlocks(text) {
+    const lexer = new Lexer(lexerOptions());
+    const top = [];
+    let depth = 0;
+    const blockTokens = lexer.blockTokens;
+    lexer.blockTokens = function nestedAware(...args) {
+      depth += 1;
+      try {
+        return blockTokens.apply(this, args);
+      } finally {
+        depth -= 1;
+      }
+    };
+    // Definitions consumed at the top level leave no token; their text still counts.
+    const topDefinitions = [];
+    let joinedBlocks = false;
+    const def = lexer.tokenizer.def;
+    lexer.tokenizer.def = function trackedDef(src) {
+      const token = def.call(this, src);
+      if (token && depth === 1) {
+        const last = top[top.length - 1];
+        if (last && (last.type === 'paragraph' || last.type === 'text')) joinedBlocks = true;
+        topDefinitions.push({ before: top.length, length: token.raw.length });
+      }
+      return token;
+    };
+    const code = lexer.tokenizer.code;
+    lexer.tokenizer.code = function trackedCode(src) {
+      const token = code.call(this, src);
+      if (token && depth === 1) {
+        const last = top[top.length - 1];
+        if (last && (last.type === 'paragraph' || last.type === 'text')) joinedBlocks = true;
+      }
+      return token;
+    };
+    // Link definitions in lexing order, each with the block it came with.
+    const definitions = [];
+    const links = Object.create(null);
+    lexer.tokens.links = new Proxy(links, {
+      set(target, label, value) {
+        if (!(label in target)) definitions.push({ label, value, before: top.length, topLevel: depth === 1 });
+        target[label] = value;
+        return true;
+      },
+    });
+    lexer.blockTokens(text, top);
+
+    // Where each top-level token starts; valid only when no blocks were joined.
+    const starts = [];
+    let position = 0;
+    let nextDefinition = 0;
+    for (let index = 0; index <= top.length; index += 1) {
+      while (nextDefinition < topDefinitions.length && topDefinitions[nextDefinition].before === index) {
+        position += topDefinitions[nextDefinition].length;
+        nextDefinition += 1;
+      }
+      starts.push(position);
+      if (index < top.length) position += top[index].raw.length;
+    }
+    const exact = !joinedBlocks && position === text.length;
+    return { top, starts, exact, definitions, queue: lexer.inlineQueue };
+  }
+
+  // The blocks of `lexed` before `cut` when the lexer starts afresh at `cut`: a block
+  // boundary after a block other than a paragraph, before a block that is not blank.
+  function blocksBefore(lexed, cut) {
+    if (!lexed.exact) return null;
+    const index = lexed.starts.indexOf(cut);
+    if (index < 1 || index >= lexed.top.length) return null;
+    const previous = lexed.top[index - 1];
+    if (previous.type === 'paragraph' || previous.type === 'text') return null;
+    if (lexed.top[index].type === 'space') return null;
+    return index;
+  }
+
+  // Only what belongs to the first `count` top-level blocks.
+  function keepBlocks(lexed, count) {
+    const top = lexed.top.slice(0, count);
+    const targets = new Set();
+    collectTokenArrays(top, targets);
+    return {
+      top,
+      queue: lexed.queue.filter((item) => targets.has(item.tokens)),
+      definitions: lexed.definitions.filter((d) => d.before < count || (d.topLevel && d.before === count)),
+    };
+  }
+
+  function collectTokenArrays(tokens, targets) {
+    for (const token of tokens) {
+      if (Array.isArray(token.tokens)) {
+        targets.add(token.tokens);
+        collectTokenArrays(token.tokens, targets);
+      }
+      if (token.type === 'list') collectTokenArrays(token.items, targets);
+      if (token.type === 'table') {
+        for (const cell of token.header) targets.add(cell.tokens);
+        for (const row of token.rows) for (const cell of row) targets.add(cell.tokens);
+      }
+    }
+  }
+
+  // Line starts after a blank line, where a segment may begin.
+  function candidateCuts(text) {
+    const cuts = [];
+    let lineStart = 0;
+    let previousBlank = false;
+    while (lineStart < text.length) {
+      const end = text.indexOf('\n', lineStart);
+      const lineEnd = end < 0 ? text.length : end;
+      const blank = /^ *$/.test(text.slice(lineStart, lineEnd));
+      if (previousBlank && !blank && text[lineStart] !== ' ' && lineStart > 0) cuts.push(lineStart);
+      previousBlank = blank;
+      lineStart = lineEnd + 1;
+    }
+    return cuts;
+  }
+
+  function lineAt(text, start) {
+    const end = text.indexOf('\n', start);
+    return end < 0 ? text.slice(start) : text.slice(start, end + 1);
+  }
+
+  function useEntry(key, make) {
+    let entry = segmentCache.get(key);
+    if (!entry) {
+      entry = make();
+      segmentCache.set(key, entry);
+    }
+    entry.generation = generation;
+    return entry;
+  }
+
+  // A segment of the article: its text, the line after it that its check looked at,
+  // its definitions, and (until rendered) its freshly lexed blocks.
+  function segmentEntry(text, lookahead, isEnd, blocks) {
+    return {
+      text, lookahead, isEnd, fresh: blocks,
+      definitions: blocks.definitions.map(({ label, value }) => ({ label, value })),
+      render: null,
+    };
+  }
+
+  // A cached segment's blocks lexed again: its tokens are not kept once rendered,
+  // since rendering changes some of them.
+  function relex(entry) {
+    const lexed = lexBlocks(entry.text + entry.lookahead);
+    return keepBlocks(lexed, entry.isEnd ? lexed.top.length : blocksBefore(lexed, entry.text.length));
+  }
+
+  // Cuts `text` into checked segments, reusing the checks of earlier conversions.
+  function segmentsOf(text) {
+    const cuts = candidateCuts(text);
+    const segments = [];
+    let start = 0;
+    let next = 0; // index into cuts of the first cut after `start`
+    while (start < text.length) {
+      while (next < cuts.length && cuts[next] <= start) next += 1;
+      let accepted = null;
+      let step = 1;
+      for (let tryIndex = next; tryIndex < cuts.length; tryIndex += step, step *= 2) {
+        const cut = cuts[tryIndex];
+        const lookahead = lineAt(text, cut);
+        const key = `${text.slice(start, cut)}\u0000${lookahead}`;
+        const entry = useEntry(key, () => {
+          const lexed = lexBlocks(text.slice(start, cut) + lookahead);
+          const count = blocksBefore(lexed, cut - start);
+          if (count === null) return { rejected: true };
+          return segmentEntry(text.slice(start, cut), lookahead, false, keepBlocks(lexed, count));
+        });
+        if (!entry.rejected) {
+          accepted = { entry, end: cut };
+          next = tryIndex + 1;
+          break;
+        }
+      }
+      if (!accepted) {
+        // The rest of the article, lexed alone, is exactly the end of the whole lexing.
+        const rest = text.slice(start);
+        const entry = useEntry(`${rest}\u0000\u0000end`, () => {
+          const lexed = lexBlocks(rest);
+          return segmentEntry(rest, '', true, keepBlocks(lexed, lexed.top.length));
+        });
+        accepted = { entry, end: text.length };
+      }
+      segments.push(accepted.entry);
+      start = accepted.end;
+    }
+    return segments;
+  }
+
+  // What a segment's inline lexing depends on besides its own text.
+  function inlineContext(entry, linksKey, state) {
+    const usesLinks = entry.text.includes('[');
+    return `${usesLinks ? linksKey : ''}\u0000${state.inLink}\u0000${state.inRawBlock}`;
+  }
+
+  // The configured walk (code highlighting), with highlighted code cached per language
+  // word and code.
+  function highlightWalker(token) {
+    const walk = parser.defaults.walkTokens;
+    if (token.type !== 'code') {
+      walk.call(parser, token);
+      return;
+    }
+    const key = `${token.lang}\u0000${token.text}`;
+    const cached = highlightCache.get(key);
+    if (cached) {
+      cached.generation = generation;
+      token.text = cached.text;
+      token.escaped = cached.escaped;
+      return;
+    }
+    walk.call(parser, token);
+    highlightCache.set(key, { text: token.text, escaped: token.escaped, generation });
+  }
+
+  // HTML of one segment from its blocks: highlighting, inline content (continuing the
+  // inline lexer's `state`), rendering.
+  function renderSegment(blocks, links, state) {
+    if (parser.defaults.walkTokens) parser.walkTokens(blocks.top, highlightWalker);
+    const inlineLexer = new Lexer(lexerOptions());
+    inlineLexer.tokens.links = links;
+    inlineLexer.state = state;
+    for (const item of blocks.queue) inlineLexer.inlineTokens(item.src, item.tokens);
+    return new Parser({ ...parser.defaults }).parse(blocks.top);
+  }
+
+  function linksOf(segments) {
+    const links = Object.create(null);
+    let key = '';
+    for (const entry of segments) {
+      for (const { label, value } of entry.definitions) {
+        if (label in links) continue;
+        links[label] = value;
+        key += `${label}\u0001${value.href}\u0001${value.title}\u0002`;
+      }
+    }
+    return { links, key };
+  }
+
+  function evictUnused() {
+    const oldest = generation - 8;
+    for (const [key, entry] of segmentCache) if (entry.generation < oldest) segmentCache.delete(key);
+    for (const [key, entry] of highlightCache) if (entry.generation < oldest) highlightCache.delete(key);
+  }
+
+  // The article's HTML; throws where parse() throws (an invalid YAML header).
+  function convert(markdown) {
+    generation += 1;
+    const preprocessed = parser.defaults.hooks.preprocess(markdown);
+    const text = preprocessed.replace(/\r\n|\r/g, '\n').replace(/^( *)(\t+)/gm,
+      (_, leading, tabs) => leading + '    '.repeat(tabs.length));
+    // Lexing expands leading tabs once more; only where that changes nothing may the
+    // expanded text be cut into segments.
+    if (/^ *\t/m.test(text)) return parseWhole(preprocessed);
+
+    const segments = segmentsOf(text);
+    const { links, key: linksKey } = linksOf(segments);
+    const state = { inLink: false, inRawBlock: false, top: true };
+    let html = '';
+    for (const entry of segments) {
+      const context = inlineContext(entry, linksKey, state);
+      if (!entry.render || entry.render.context !== context) {
+        const blocks = entry.fresh || relex(entry);
+        entry.fresh = null;
+        const segmentHtml = renderSegment(blocks, links, state);
+        entry.render = { context, html: segmentHtml, endState: { inLink: state.inLink, inRawBlock: state.inRawBlock } };
+      }
+      state.inLink = entry.render.endState.inLink;
+      state.inRawBlock = entry.render.endState.inRawBlock;
+      html += entry.render.html;
+    }
+    if (generation % 8 === 0) evictUnused();
+    return html;
+  }
+
+  function parseWhole(preprocessed) {
+    const lexer = new Lexer(lexerOptions());
+    const tokens = lexer.lex(preprocessed);
+    if (parser.defaults.walkTokens) parser.walkTokens(tokens, highlightWalker);
+    return new Parser({ ...parser.defaults }).parse(tokens);
+  }
+
+  return { convert };
+}
