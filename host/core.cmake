@@ -7,6 +7,9 @@
 # tavrin_assets (the compiled page bundle) for the asset tests.
 
 set(TAVRIN_HOST_DIR "${CMAKE_CURRENT_LIST_DIR}")
+if(NOT DEFINED TAVRIN_WARNINGS)
+    set(TAVRIN_WARNINGS -Wall -Wextra -Wpedantic)
+endif()
 
 add_library(tavrin_core STATIC
     ${TAVRIN_HOST_DIR}/bridge/args.cpp
