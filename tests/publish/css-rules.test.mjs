@@ -32,23 +32,24 @@ test('selectors are generated compactly; an unparsable list has none', () => {
 });
 
 const keyCases = [
-  ['#tavrin h2', 'h2'],
-  ['#tavrin H2 SPAN', 'span'],
-  ['#tavrin .Footnote-num', '.footnote-num'],
-  ['#tavrin p#Intro.x', '#intro'],
-  ['#tavrin p.x', '.x'],
-  ['#tavrin table tbody tr:nth-child(2n)', 'tr'],
+  ['#tavrin h2', { kind: 'tag', name: 'h2' }],
+  ['#tavrin H2 SPAN', { kind: 'tag', name: 'SPAN' }],
+  ['#tavrin .Footnote-num', { kind: 'class', name: 'Footnote-num' }],
+  ['#tavrin p#intro.x', { kind: 'class', name: 'x' }],
+  ['#tavrin pre code.hljs', { kind: 'class', name: 'hljs' }],
+  ['#tavrin table tbody tr:nth-child(2n)', { kind: 'tag', name: 'tr' }],
+  ['#tavrin p#intro', { kind: 'tag', name: 'p' }],
+  ['#tavrin #intro', null],
   ['#tavrin *', null],
   ['#tavrin > :is(h1,h2)', null],
   ['#tavrin [data-x]', null],
   ['#tavrin .a\\:b', null],
   ['#tavrin svg|rect', null],
-  ['#tavrin', '#tavrin'],
 ];
 for (const [selector, key] of keyCases) {
-  test(`selector key of "${selector}" is ${key}`, () => {
+  test(`selector key of "${selector}" is ${JSON.stringify(key)}`, () => {
     const [rule] = rulesOf(`${selector}{color:red}`);
-    assert.equal(rule.selectors[0].key, key);
+    assert.deepEqual(plain(rule.selectors[0].key), key);
   });
 }
 

@@ -63,27 +63,25 @@ function collectStyleRules(tree) {
   return rules;
 }
 
-// A key that every element matched by the selector must have: '#id', '.class' or the
-// tag name, all lower-cased (so a match in either case mode is never missed), or null
-// when the rightmost compound names none of them plainly. Only used to narrow the
-// candidates; the page's selector engine still decides each match.
+// Something every element matched by the selector has, taken from its rightmost
+// compound: a class ({kind: 'class', name}) or else a tag name ({kind: 'tag', name}),
+// as written; null when the compound names neither plainly (ids, attributes, the
+// universal selector, escapes, namespaces). It narrows the candidates only; the page's
+// selector engine still decides each match.
 function selectorKey(selector) {
   const nodes = selector.children.toArray();
   let start = 0;
   nodes.forEach((node, i) => {
     if (node.type === 'Combinator') start = i + 1;
   });
-  let id = null;
-  let className = null;
   let tag = null;
   for (const node of nodes.slice(start)) {
     const name = typeof node.name === 'string' ? node.name : '';
-    if (name.includes('\\') || name.includes('|')) continue;
-    if (node.type === 'IdSelector' && id === null) id = '#' + name.toLowerCase();
-    else if (node.type === 'ClassSelector' && className === null) className = '.' + name.toLowerCase();
-    else if (node.type === 'TypeSelector' && name !== '*' && tag === null) tag = name.toLowerCase();
+    if (name === '' || name.includes('\\') || name.includes('|')) continue;
+    if (node.type === 'ClassSelector') return { kind: 'class', name };
+    if (node.type === 'TypeSelector' && name !== '*' && tag === null) tag = { kind: 'tag', name };
   }
-  return id || className || tag;
+  return tag;
 }
 
 // The declarations that rules for `<tag>::after` and `<tag>::before` give one element,

@@ -8,6 +8,20 @@ async function fetchMacStyleSheet() {
   return response.text();
 }
 
+// The rule list of the last sheets converted. Parsing is a good share of a conversion's
+// time and the sheets rarely change between copies; the list is only read.
+let lastStyleRules = { sheets: null, rules: null };
+
+function styleRulesOf(sheets) {
+  const known = lastStyleRules.sheets;
+  if (known && known.length === sheets.length && known.every((text, i) => text === sheets[i])) {
+    return lastStyleRules.rules;
+  }
+  const rules = collectStyleRules(combineStyleSheets(sheets));
+  lastStyleRules = { sheets, rules };
+  return rules;
+}
+
 // Completes with the article's HTML for WeChat, or an empty text before the first
 // render. Fails as a whole (no partial text) when the Mac-style sheet cannot be read,
 // a selector is rejected by the engine or a pseudo-element's SVG cannot be decoded.
@@ -16,7 +30,7 @@ async function getContentForGzh(options = {}) {
   // The sheets in force at the call, in the order that decides which declaration wins.
   const sheets = [customCss, highlightCss];
   if (macStyle) sheets.push(await fetchMacStyleSheet());
-  const rules = collectStyleRules(combineStyleSheets(sheets));
+  const rules = options.plain ? collectStyleRules(combineStyleSheets(sheets)) : styleRulesOf(sheets);
 
   // Cloned after the wait, so a render that happened meanwhile is what gets copied.
   const article = document.getElementById('tavrin');

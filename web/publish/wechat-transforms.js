@@ -4,6 +4,7 @@
 // reads page state.
 
 const SELECTOR_CHECK_SCOPE = document.createDocumentFragment();
+const STYLE_ATTRIBUTE_SELECTOR = /\[\s*(?:[\w*-]*\|)?style\b/i;
 
 // Writes declarations into an element's inline style. Values the style engine rejects
 // are dropped by it; custom properties and "!important" are not carried.
@@ -31,47 +32,38 @@ function inlineRulesByQuery(root, rules) {
   }
 }
 
-// Same result as inlineRulesByQuery, faster on long articles: selectors are filed by a
-// key of their rightmost compound (id, class or tag), each element is tested only
-// against the selectors that could match it, and each element still receives its
-// rules in list order. Writing styles cannot change which element a selector matches
-// unless a selector looks at the style attribute; such lists take the plain form.
+// Same result as inlineRulesByQuery, faster on long articles, where most elements are
+// the inner parts of formulas: a selector whose rightmost compound names a class or a
+// tag is tried only on the elements with that class or tag (the engine's own indexed
+// lists), the others are queried as usual. Rules are still applied in list order, so
+// every element receives its declarations in the same order. Writing styles cannot
+// change which element a selector matches unless a selector looks at the style
+// attribute; such lists take the plain form.
 function inlineRulesIndexed(root, rules) {
-  const byKey = new Map();
-  const unkeyed = [];
-  const rootDeclarations = [];
-  let order = 0;
+  if (rules.some((rule) => rule.selectors && rule.selectors.some((s) => STYLE_ATTRIBUTE_SELECTOR.test(s.text)))) {
+    return inlineRulesByQuery(root, rules);
+  }
   for (const rule of rules) {
     if (!rule.selectors) continue;
     for (const selector of rule.selectors) {
-      // Throws on a selector the engine rejects, as the query would.
-      SELECTOR_CHECK_SCOPE.querySelector(selector.text);
-      if (/\[\s*(?:[\w*-]*\|)?style\b/i.test(selector.text)) return inlineRulesByQuery(root, rules);
       if (selector.text === '#tavrin') {
-        rootDeclarations.push(rule.declarations);
+        applyDeclarations(root, rule.declarations);
         continue;
       }
+      // Rejected selectors fail here, as the query would.
+      SELECTOR_CHECK_SCOPE.querySelector(selector.text);
       if (rule.declarations.length === 0) continue;
-      const entry = { order: order++, text: selector.text, declarations: rule.declarations };
-      if (selector.key === null) unkeyed.push(entry);
-      else if (byKey.has(selector.key)) byKey.get(selector.key).push(entry);
-      else byKey.set(selector.key, [entry]);
-    }
-  }
-  for (const declarations of rootDeclarations) applyDeclarations(root, declarations);
-
-  for (const element of root.getElementsByTagName('*')) {
-    const lists = [unkeyed];
-    const add = (key) => {
-      const list = byKey.get(key);
-      if (list) lists.push(list);
-    };
-    add(element.localName.toLowerCase());
-    if (element.id) add('#' + element.id.toLowerCase());
-    for (const name of element.classList) add('.' + name.toLowerCase());
-    const candidates = lists.length === 1 ? unkeyed : [].concat(...lists).sort((a, b) => a.order - b.order);
-    for (const entry of candidates) {
-      if (element.matches(entry.text)) applyDeclarations(element, entry.declarations);
+      const key = selector.key;
+      if (key === null) {
+        for (const element of root.querySelectorAll(selector.text)) applyDeclarations(element, rule.declarations);
+        continue;
+      }
+      const candidates = key.kind === 'class'
+        ? root.getElementsByClassName(key.name)
+        : root.getElementsByTagName(key.name);
+      for (const element of candidates) {
+        if (element.matches(selector.text)) applyDeclarations(element, rule.declarations);
+      }
     }
   }
 }
@@ -132,21 +124,32 @@ const PSEUDO_ELEMENT_HOSTS = 'h1, h2, h3, h4, h5, h6, blockquote, pre';
 
 // Puts each heading's, quote's and code block's ::before and ::after in as `section`
 // elements. Which rules count depends only on the tag, so the plain form scans all
-// rules per element and the fast form once per tag; both give the same elements.
+// rules and builds the elements for every host, while the fast form does both once
+// per tag and inserts copies; the elements are the same.
 function insertPseudoElements(root, rules, plain) {
   const byTag = new Map();
+  const build = (tag) => {
+    const maps = pseudoElementDeclarations(rules, tag);
+    return {
+      after: maps.after.size > 0 ? buildPseudoSpan(maps.after) : null,
+      before: maps.before.size > 0 ? buildPseudoSpan(maps.before) : null,
+    };
+  };
   for (const element of root.querySelectorAll(PSEUDO_ELEMENT_HOSTS)) {
     const tag = element.tagName.toLowerCase();
-    let maps;
+    let made;
     if (plain) {
-      maps = pseudoElementDeclarations(rules, tag);
+      made = build(tag);
     } else {
-      if (!byTag.has(tag)) byTag.set(tag, pseudoElementDeclarations(rules, tag));
+      if (!byTag.has(tag)) byTag.set(tag, build(tag));
       const shared = byTag.get(tag);
-      maps = { after: new Map(shared.after), before: new Map(shared.before) };
+      made = {
+        after: shared.after && shared.after.cloneNode(true),
+        before: shared.before && shared.before.cloneNode(true),
+      };
     }
-    if (maps.after.size > 0) element.appendChild(buildPseudoSpan(maps.after));
-    if (maps.before.size > 0) element.insertBefore(buildPseudoSpan(maps.before), element.firstChild);
+    if (made.after) element.appendChild(made.after);
+    if (made.before) element.insertBefore(made.before, element.firstChild);
   }
 }
 
