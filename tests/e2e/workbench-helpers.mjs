@@ -1,6 +1,7 @@
 // Shared steps of the workbench's whole-program tests.
 
 import fs from 'node:fs';
+import { execFileSync } from 'node:child_process';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { frame, waitFor } from './harness/index.mjs';
@@ -50,9 +51,10 @@ export async function clickInFrame(driver, frameId, selector) {
   });
 }
 
+// Types at the editor's cursor, as keystrokes.
 export async function typeInEditor(driver, text) {
   await frame(driver, 'leftFrame').within(async () => {
-    await driver.findElement({ css: '.CodeMirror' }).click();
+    await driver.executeScript('editor.focus()');
     await driver.actions().sendKeys(text).perform();
   });
 }
@@ -61,4 +63,23 @@ export async function assetText(driver, assetPath) {
   return driver.executeAsyncScript(`
     const done = arguments[arguments.length - 1];
     fetch(arguments[0]).then((r) => r.text()).then(done, (e) => done('FAILED ' + e));`, assetPath);
+}
+
+// Closes the main window as the user does and starts the program again once every
+// process of the program has ended by itself. Killing it instead would lose local
+// storage writes that WebKit has not flushed yet.
+export async function closeAndRestart(app) {
+  await app.driver.executeScript('window.tavrin.closeWindow()').catch(() => {});
+  const group = app.driverProcess.pid;
+  await waitFor(() => programProcesses(group).length === 0, 15000, 'the program to exit');
+  await app.restart();
+}
+
+function programProcesses(group) {
+  try {
+    const out = execFileSync('pgrep', ['-g', String(group), '-l'], { encoding: 'utf8' });
+    return out.split('\n').filter((line) => line.trim() !== '' && !/WebKitWebDriver/.test(line));
+  } catch {
+    return []; // pgrep finds nothing
+  }
 }

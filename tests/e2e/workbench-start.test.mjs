@@ -3,7 +3,9 @@
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { launch, frame, waitFor } from './harness/index.mjs';
-import { sampleArticle, waitForArticle, editorText, storedArticle, typeInEditor, isShown } from './workbench-helpers.mjs';
+import {
+  sampleArticle, waitForArticle, editorText, storedArticle, typeInEditor, isShown, closeAndRestart,
+} from './workbench-helpers.mjs';
 
 const app = await launch();
 after(() => app.quit());
@@ -38,7 +40,7 @@ test('a restart brings back the edited article and the chosen WeChat theme', asy
   await waitFor(async () => (await driver.executeScript('return localStorage.getItem("gzhTheme")')) === 'lapis',
     5000, 'lapis stored');
 
-  await app.restart();
+  await closeAndRestart(app);
   assert.equal(await waitForArticle(app.driver), edited);
   await waitFor(async () => (await selectedItems(app.driver)).join() === 'lapis', 5000, 'lapis marked');
   assert.equal(await app.driver.executeScript('return selectedTheme'), 'lapis');
@@ -48,13 +50,13 @@ test('a restart brings back the edited article and the chosen WeChat theme', asy
 test('an emptied article is stored empty and replaced by the sample at the next start', async () => {
   await frame(app.driver, 'leftFrame').execute('editor.setValue("")');
   await waitFor(async () => (await storedArticle(app.driver)) === '', 5000, 'the empty article stored');
-  await app.restart();
+  await closeAndRestart(app);
   assert.equal(await waitForArticle(app.driver), sampleArticle);
 });
 
 test('a stored theme that cannot be read is reported at start', async () => {
   await app.driver.executeScript('localStorage.setItem("gzhTheme", "no_such_theme")');
-  await app.restart();
+  await closeAndRestart(app);
   await waitFor(() => app.messages().length > 0, 10000, 'a message box');
   const [message] = app.messages();
   assert.equal(message.title, 'Error reading file');

@@ -4,7 +4,7 @@ import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { launch, frame, waitFor } from './harness/index.mjs';
 import {
-  waitForArticle, recordPreviewMessages, previewMessages, isShown, clickInFrame, assetText,
+  waitForArticle, recordPreviewMessages, previewMessages, isShown, clickInFrame, assetText, closeAndRestart,
 } from './workbench-helpers.mjs';
 
 const app = await launch();
@@ -15,7 +15,7 @@ const userSettings = { isMacStyle: true, hightlightTheme: 'monokai', fontSize: '
 await app.driver.executeScript(
   'localStorage.setItem("codeblockSettings", arguments[0]); localStorage.setItem("gzhTheme", "lapis");',
   JSON.stringify(userSettings));
-await app.restart();
+await closeAndRestart(app);
 const { driver } = app;
 await waitForArticle(driver);
 
