@@ -2,8 +2,11 @@
 // is a page-level binding that the page's own scripts call directly.
 
 // The host bridge lives on the top window; frames reach it through their parent.
+// In the preview frame `window.tavrin` names the article element (id "tavrin"), so
+// only an object with the bridge's operations counts as the page's own bridge.
 function bridge() {
-  return window.tavrin || window.parent.tavrin;
+  const own = window.tavrin;
+  return own && typeof own.invokeCommand === 'function' ? own : window.parent.tavrin;
 }
 
 // Built-in WeChat themes in display order; `author` is the credit shown beside the name.
