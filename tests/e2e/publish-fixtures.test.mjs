@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { launch, startLoopbackServer } from './harness/index.mjs';
+import { launch, startLoopbackServer, waitFor } from './harness/index.mjs';
 import {
   waitForPreview, setPreviewStyles, setPreviewArticle, addPreviewFootnotes, useImageHost, convert,
 } from '../publish/preview-driver.mjs';
@@ -32,7 +32,7 @@ const cases = [
   { name: 'code-blocks', article: 'code-blocks', theme: 'gzh_default', highlight: 'atom-one-dark', platforms: ['gzh'] },
   { name: 'tables-lists', article: 'tables-lists', theme: 'gzh_default' },
   { name: 'formulas', article: 'formulas', theme: 'gzh_default' },
-  { name: 'links-images', article: 'links-images', theme: 'gzh_default', footnotes: true },
+  { name: 'links-images', article: 'links-images', theme: 'gzh_default', footnotes: true, hostedImage: true },
 ];
 
 // Stand-in for WeChat's image CDN: its address varies per run, so fixtures hold a token.
@@ -64,6 +64,13 @@ for (const entry of cases) {
     await setPreviewStyles(app.driver, entry);
     await setPreviewArticle(app.driver, markdown);
     if (entry.footnotes) await addPreviewFootnotes(app.driver);
+    // The preview shows the hosted image through its downloaded copy; outputs must not.
+    if (entry.hostedImage) {
+      await waitFor(() => app.driver.executeScript(`
+        const image = document.getElementById('rightFrame').contentWindow.document.querySelector('img[data-src]');
+        return Boolean(image) && image.getAttribute('src').startsWith('data:image/png;base64,');`),
+      10000, 'the hosted image to show through its downloaded copy');
+    }
 
     for (const platform of entry.platforms ?? allPlatforms) {
       const { converter, ext } = outputs[platform];
