@@ -108,6 +108,7 @@ test('copy on juejin puts the post-processed Markdown on the clipboard as plain 
 test('a failed WeChat conversion leaves the clipboard and the icon alone and shows nothing', async () => {
   await choosePlatform('toutiao');
   await runCopy();
+  await waitFor(async () => (await copyIcon()) === '#clipboardIcon', 5000, 'the clipboard icon');
   const before = app.clipboard('text/html');
   await choosePlatform('gzh');
   await setPreviewStyles(app.driver, { themeText: '#tavrin p:no-such-state{color:red}' });
