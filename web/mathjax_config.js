@@ -27,6 +27,11 @@ window.MathJax = {
   },
   options: {
     renderActions: {
+      // Compiling waits for the metrics, so formulas typeset before can be reused
+      // (render/formula-cache.js); a single formula converted on its own compiles here.
+      compile: [20, () => {}, (math, doc) => doc.compileMath(math)],
+      reuseFormulas: [101, (doc) => formulaCache.reuseOrCompile(doc), () => {}, false],
+      keepFormulas: [160, (doc) => formulaCache.keepNew(doc), () => {}, false],
       // After typesetting (150), before the output goes into the page (200).
       addContainer: [
         190,

@@ -29,6 +29,16 @@ const markdownParser = createMarkdownParser({
   },
 });
 
+// Gives the same HTML as markdownParser.parse, reusing the work on unchanged blocks.
+const incrementalConverter = createIncrementalConverter({
+  parser: markdownParser,
+  Lexer: marked.Lexer,
+  Parser: marked.Parser,
+});
+
+// Off, every render converts the whole article from scratch (for comparisons).
+let useIncrementalRender = true;
+
 function postToParent(message) {
   window.parent.postMessage(message, location.origin);
 }
@@ -38,7 +48,7 @@ function postToParent(message) {
 
 // The article's HTML; throws when the text cannot be converted (an invalid YAML header).
 function convertMarkdown(text) {
-  return markdownParser.parse(text);
+  return useIncrementalRender ? incrementalConverter.convert(text) : markdownParser.parse(text);
 }
 
 // Lets the typesetter forget the formulas of an article that is being replaced.

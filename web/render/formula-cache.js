@@ -1,0 +1,92 @@
+// Typeset formulas kept between renders: a formula met again with the same TeX, the
+// same kind (display or inline) and the same surrounding metrics gets a copy of the
+// typesetter's earlier output instead of being compiled and typeset again. The copy is
+// taken before the menu is attached and before the output is wrapped, so the reused
+// formula goes through the same last steps as a new one.
+//
+// It works as three render actions of the typesetter (see mathjax_config.js): compiling
+// is deferred until the metrics are known (20), reuse or compile (101, after metrics at
+// 100), and keeping new output (160, after the assistive MathML at 153, before the menu
+// at 170).
+
+// TeX that changes the typesetter's state for other formulas (definitions, labels and
+// references) is never reused; when the set of such formulas in the article changes,
+// everything kept so far is dropped, as it may have been typeset under other definitions.
+const globalTexEffect = /\\(?:def|gdef|edef|xdef|let|newcommand|renewcommand|providecommand|DeclareMathOperator|newenvironment|renewenvironment|require|label|ref|eqref|newcolumntype|setOptions|tag)(?![a-zA-Z])/;
+
+// State given to a reused formula: typeset, past the assistive MathML, before the menu.
+const REUSED_FORMULA_STATE = 160;
+
+const formulaCache = {
+  // Off, every formula is compiled and typeset afresh (for comparisons).
+  enabled: true,
+  entries: new Map(),
+  generation: 0,
+  globalSources: '',
+  keys: new WeakMap(),
+  reused: new WeakSet(),
+
+  keyOf(math) {
+    if (!this.enabled || globalTexEffect.test(math.math)) return null;
+    const m = math.metrics || {};
+    return `${math.display ? 'D' : 'I'}\u0000${m.em}\u0000${m.ex}\u0000${m.containerWidth}\u0000${m.lineWidth}\u0000${m.scale}\u0000${math.math}`;
+  },
+
+  // Formulas not yet compiled: a copy of kept output, or compiled now.
+  reuseOrCompile(doc) {
+    const STATE = MathJax._.core.MathItem.STATE;
+    this.generation += 1;
+    const sources = [];
+    for (const math of doc.math) if (globalTexEffect.test(math.math)) sources.push(math.math);
+    const globalSources = sources.join('\u0000');
+    if (globalSources !== this.globalSources) {
+      this.entries.clear();
+      this.globalSources = globalSources;
+    }
+    const compiled = [];
+    for (const math of doc.math) {
+      if (math.root || math.state() >= STATE.TYPESET) continue;
+      const key = this.keyOf(math);
+      const kept = key && this.entries.get(key);
+      if (kept) {
+        kept.generation = this.generation;
+        math.typesetRoot = doc.adaptor.clone(kept.node);
+        math.state(REUSED_FORMULA_STATE);
+        this.reused.add(math);
+        continue;
+      }
+      if (key) this.keys.set(math, key);
+      const state = math.state();
+      math.state(STATE.FINDMATH);
+      doc.compileMath(math);
+      compiled.push({ math, state });
+    }
+    // Formulas whose references resolved only after later ones were compiled.
+    for (const { math } of compiled) {
+      const data = math.inputData.recompile;
+      if (data === undefined) continue;
+      math.state(data.state);
+      math.inputData.recompile = data;
+      doc.compileMath(math);
+    }
+    for (const { math, state } of compiled) math.state(Math.max(state, STATE.COMPILED));
+    if (this.generation % 16 === 0) this.evictUnused();
+  },
+
+  // Output of formulas typeset in this pass, kept for the next renders.
+  keepNew(doc) {
+    for (const math of doc.math) {
+      const key = this.keys.get(math);
+      if (!key || this.reused.has(math) || !math.typesetRoot) continue;
+      this.keys.delete(math);
+      if (!this.entries.has(key)) {
+        this.entries.set(key, { node: doc.adaptor.clone(math.typesetRoot), generation: this.generation });
+      }
+    }
+  },
+
+  evictUnused() {
+    const oldest = this.generation - 16;
+    for (const [key, entry] of this.entries) if (entry.generation < oldest) this.entries.delete(key);
+  },
+};
