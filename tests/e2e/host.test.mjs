@@ -27,6 +27,19 @@ async function refusal(driver, operation, ...args) {
     return result.error;
 }
 
+// Closes a window through its own page, as its close button would, and goes back
+// to the main window. The call does not wait for an answer: the window that would
+// give it goes away.
+async function closeThroughPage(driver, handle, mainHandle) {
+    await driver.switchTo().window(handle);
+    try {
+        await driver.executeScript('setTimeout(() => window.tavrin.closeWindow(), 50); return true;');
+    } finally {
+        await driver.switchTo().window(mainHandle);
+    }
+    await waitFor(async () => !(await driver.getAllWindowHandles()).includes(handle), 5000, 'the window to close');
+}
+
 describe('one running program', () => {
     let app;
     let driver;
@@ -62,13 +75,14 @@ describe('one running program', () => {
 
             const aboutHandle = handles.find((h) => h !== mainHandle);
             await driver.switchTo().window(aboutHandle);
-            assert.equal(await driver.getCurrentUrl(), `${origin}about.html`);
-            await waitFor(async () =>
-                (await driver.executeScript('return document.getElementById("version").textContent')) ===
-                    '版本：linux v3.1.0', 5000, 'the version line');
-            await call(driver, 'closeWindow');
-            await driver.switchTo().window(mainHandle);
-            await waitFor(async () => (await driver.getAllWindowHandles()).length === 1, 5000, 'About to close');
+            try {
+                assert.equal(await driver.getCurrentUrl(), `${origin}about.html`);
+                await waitFor(async () =>
+                    (await driver.executeScript('return document.getElementById("version").textContent')) ===
+                        '版本：linux v3.1.0', 5000, 'the version line');
+            } finally {
+                await closeThroughPage(driver, aboutHandle, mainHandle);
+            }
 
             await call(driver, 'emitWindowEvent', 'open-about');
             const again = await waitFor(async () => {
@@ -77,10 +91,7 @@ describe('one running program', () => {
             }, 10000, 'a new About window');
             const newAbout = again.find((h) => h !== mainHandle);
             assert.notEqual(newAbout, aboutHandle);
-            await driver.switchTo().window(newAbout);
-            await call(driver, 'closeWindow');
-            await driver.switchTo().window(mainHandle);
-            await waitFor(async () => (await driver.getAllWindowHandles()).length === 1, 5000, 'About to close');
+            await closeThroughPage(driver, newAbout, mainHandle);
         });
 
         test('the About window: 350 x 200, icon, links that open in the system browser', async () => {
@@ -108,11 +119,9 @@ describe('one running program', () => {
                 await driver.findElement({ css: 'a.external-link' }).click();
                 await waitFor(() => app.launches().some((l) => l.uri === links[0].href), 5000, 'the launch');
                 assert.equal(await driver.getCurrentUrl(), `${origin}about.html`);
-                await call(driver, 'closeWindow');
             } finally {
-                await driver.switchTo().window(mainHandle);
+                await closeThroughPage(driver, about, mainHandle);
             }
-            await waitFor(async () => (await driver.getAllWindowHandles()).length === 1, 5000, 'About to close');
         });
     });
 
@@ -480,6 +489,9 @@ describe('one running program', () => {
     describe('local storage', () => {
         test('survives a restart', async () => {
             await driver.executeScript('localStorage.setItem("e2e-persist", "留存 ✓")');
+            // The web engine writes local storage to disk in batches, a moment after
+            // the change; a write made just before the program exits can be lost.
+            await new Promise((resolve) => setTimeout(resolve, 2000));
             await app.restart();
             driver = app.driver;
             assert.equal(await driver.executeScript('return localStorage.getItem("e2e-persist")'), '留存 ✓');

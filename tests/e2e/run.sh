@@ -18,15 +18,20 @@ if [ -z "${TAVRIN_E2E_INNER:-}" ]; then
     if [ $# -eq 0 ]; then
         set -- tests/e2e/*.test.mjs
     fi
-    # Each run keeps its logs and the program's fresh home folders here; a new run
-    # clears the previous one.
-    artifacts="$e2e_dir/.artifacts"
-    rm -rf "$artifacts"
-    mkdir -p "$artifacts"
-    export TAVRIN_E2E_ARTIFACTS="$artifacts"
-    export TAVRIN_E2E_INNER=1
-    exec xvfb-run -a -s "-screen 0 1600x1000x24" \
-        dbus-run-session -- "$0" "$@"
+    # Each run keeps its logs and the program's fresh home folders in a folder of
+    # its own (runs may overlap), removed when every test passed.
+    mkdir -p "$e2e_dir/.artifacts"
+    artifacts="$(mktemp -d "$e2e_dir/.artifacts/run-XXXXXX")"
+    status=0
+    TAVRIN_E2E_ARTIFACTS="$artifacts" TAVRIN_E2E_INNER=1 \
+        xvfb-run -a -s "-screen 0 1600x1000x24" \
+        dbus-run-session -- "$0" "$@" || status=$?
+    if [ "$status" -eq 0 ]; then
+        rm -rf "$artifacts"
+    else
+        echo "Logs, homes and hook files of this run: $artifacts" >&2
+    fi
+    exit "$status"
 fi
 
 # Inside the private X server and D-Bus session from here on.

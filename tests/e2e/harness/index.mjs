@@ -101,23 +101,40 @@ class App {
         }
     }
 
-    // Ends the session, then the driver and the program, whatever state they are in.
+    // Ends the program the way a user would, by closing its windows, so that it
+    // writes out what it keeps (local storage); then the session and the driver.
+    // Whatever is left after that is killed.
     async stop() {
+        const child = this.driverProcess;
+        this.driverProcess = null;
+        const group = child?.pid;
         if (this.driver) {
-            await withTimeout(this.driver.quit(), 5000).catch(() => {});
+            await withTimeout(this.closeWindows(group), 8000).catch(() => {});
+            await withTimeout(this.driver.quit(), 3000).catch(() => {});
             this.driver = null;
         }
-        const child = this.driverProcess;
-        if (!child) return;
-        this.driverProcess = null;
-        const group = child.pid;
+        if (!group) return;
         signalGroup(group, 'SIGTERM');
-        const ended = await waitFor(() => !groupAlive(group), 5000).then(() => true, () => false);
+        const ended = await waitFor(() => groupMembers(group).length === 0, 1500).then(() => true, () => false);
         if (!ended) {
             signalGroup(group, 'SIGKILL');
-            await waitFor(() => !groupAlive(group), 5000).catch(() => {});
+            await waitFor(() => groupMembers(group).length === 0, 5000).catch(() => {});
         }
         liveGroups.delete(group);
+    }
+
+    async closeWindows(group) {
+        const driver = this.driver;
+        for (const handle of await driver.getAllWindowHandles()) {
+            try {
+                await driver.switchTo().window(handle);
+                // Deferred, so the script's answer is sent before its window goes.
+                await driver.executeScript('setTimeout(() => window.tavrin.closeWindow(), 20); return true;');
+            } catch (error) {
+                if (process.env.TAVRIN_E2E_DEBUG) console.error(`closing ${handle}: ${error.message}`);
+            }
+        }
+        await waitFor(() => !groupMembers(group).some((p) => p.name === 'tavrin'), 5000, 'the program to exit');
     }
 
     async quit() {
@@ -287,23 +304,22 @@ function signalGroup(group, signal) {
     }
 }
 
-function groupAlive(group) {
-    try {
-        process.kill(-group, 0);
-    } catch {
-        return false;
-    }
-    // Zombies still count as group members until reaped; only live ones matter.
-    return fs.readdirSync('/proc').some((entry) => {
-        if (!/^\d+$/.test(entry)) return false;
+// Live processes of a process group: [{pid, name}]. Zombies don't count; they are
+// gone already and only wait to be reaped.
+function groupMembers(group) {
+    const members = [];
+    for (const entry of fs.readdirSync('/proc')) {
+        if (!/^\d+$/.test(entry)) continue;
         try {
             const stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8');
-            const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-            return Number(fields[2]) === group && fields[0] !== 'Z';
+            const name = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'));
+            const [state, , pgrp] = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+            if (Number(pgrp) === group && state !== 'Z') members.push({ pid: Number(entry), name });
         } catch {
-            return false;
+            // The process ended while we looked.
         }
-    });
+    }
+    return members;
 }
 
 function withTimeout(promise, ms) {
