@@ -32,9 +32,17 @@ function setContent(content) {
   editor.markClean();
 }
 
+// The scroll event this raises is swallowed by the scroll handler, which clears the
+// flag; so does the next animation frame, in case the event never comes. A scroll
+// that moves nothing raises no event and leaves the flag clear.
 function scroll(scrollFactor) {
+  const before = window.scrollY;
   isScrollingFromScript = true;
   window.scrollTo(0, document.body.scrollHeight * scrollFactor);
+  if (window.scrollY === before) {
+    isScrollingFromScript = false;
+    return;
+  }
   requestAnimationFrame(() => {
     isScrollingFromScript = false;
   });
@@ -127,7 +135,10 @@ editor.on('paste', onPaste);
 editor.on('drop', (cm, event) => onDropFiles(event));
 
 window.addEventListener('scroll', () => {
-  if (isScrollingFromScript) return;
+  if (isScrollingFromScript) {
+    isScrollingFromScript = false;
+    return;
+  }
   postToMain({ type: 'leftScroll', value: { y0: window.scrollY / document.body.scrollHeight } });
 });
 

@@ -207,17 +207,27 @@ function scrollFraction() {
 }
 
 // Replaces the window's own scroll: the main page relays the editor's position here.
+// The scroll event of this scroll is swallowed by the handler below, which clears
+// the flag; so does the next frame, in case no event comes (animation frames are not
+// always delivered). A scroll that moves nothing raises no event.
 function scroll(fraction) {
+  const before = window.scrollY;
   isScrollingFromScript = true;
   window.scrollTo(0, fraction * document.body.scrollHeight);
-  // The scroll event of this scroll is dispatched before the next frame.
+  if (window.scrollY === before) {
+    isScrollingFromScript = false;
+    return;
+  }
   requestAnimationFrame(() => {
     isScrollingFromScript = false;
   });
 }
 
 window.addEventListener('scroll', () => {
-  if (isScrollingFromScript) return;
+  if (isScrollingFromScript) {
+    isScrollingFromScript = false;
+    return;
+  }
   postToParent({ type: 'rightScroll', value: { y0: scrollFraction() } });
 });
 

@@ -30,8 +30,10 @@ export function storedArticle(driver) {
 export function recordPreviewMessages(driver) {
   return frame(driver, 'rightFrame').execute(`
     window.seen = [];
-    window.addEventListener('message', (event) => window.seen.push(event.data));
-  `);
+    if (!window.recording) {
+      window.recording = true;
+      window.addEventListener('message', (event) => window.seen.push(event.data));
+    }`);
 }
 
 export function previewMessages(driver, type) {

@@ -16,8 +16,10 @@ await waitForArticle(driver);
 function countEditorFills() {
   return frame(driver, 'leftFrame').execute(`
     window.fills = 0;
-    const replace = setContent;
-    window.setContent = (text) => { window.fills += 1; replace(text); };`);
+    if (!window.replaceContent) {
+      window.replaceContent = setContent;
+      window.setContent = (text) => { window.fills += 1; window.replaceContent(text); };
+    }`);
 }
 
 // A message from the main page to a frame, which arrives after everything the
@@ -114,6 +116,12 @@ test('setContent leaves nothing to undo and reports one change', async () => {
   assert.deepEqual(history, [0, true]);
 });
 
+// Scroll events are dispatched with a frame's next rendering; wait for two of them.
+function rendered(frameId) {
+  return frame(driver, frameId).executeAsync(
+    'const done = arguments[arguments.length - 1]; requestAnimationFrame(() => requestAnimationFrame(() => done()));');
+}
+
 test('scrolling either pane moves the other to the same proportion, without echo', async () => {
   const long = Array.from({ length: 400 }, (_, i) => `Paragraph ${i}\n`).join('\n');
   await frame(driver, 'leftFrame').execute('setContent(arguments[0])', long);
@@ -128,22 +136,21 @@ test('scrolling either pane moves the other to the same proportion, without echo
     window.addEventListener('message', (e) => {
       if (e.data && /Scroll$/.test(e.data.type)) window.scrollMessages.push(e.data.type);
     });`);
-
   const fraction = (id) => frame(driver, id).execute('return window.scrollY / document.body.scrollHeight');
 
-  await frame(driver, 'leftFrame').execute('window.scrollTo(0, document.body.scrollHeight * 0.25)');
-  await waitFor(async () => Math.abs((await fraction('rightFrame')) - 0.25) < 0.01, 5000, 'the preview to follow');
-  await roundTrip('rightFrame');
-  await roundTrip('leftFrame');
-  assert.deepEqual(await driver.executeScript('return window.scrollMessages'), ['leftScroll']);
-  assert.ok(Math.abs((await fraction('leftFrame')) - 0.25) < 0.01);
-
-  await driver.executeScript('window.scrollMessages = []');
-  await frame(driver, 'rightFrame').execute('window.scrollTo(0, document.body.scrollHeight * 0.5)');
-  await waitFor(async () => Math.abs((await fraction('leftFrame')) - 0.5) < 0.01, 5000, 'the editor to follow');
-  await roundTrip('rightFrame');
-  await roundTrip('leftFrame');
-  assert.deepEqual(await driver.executeScript('return window.scrollMessages'), ['rightScroll']);
+  for (const [from, to, share, type] of [['leftFrame', 'rightFrame', 0.25, 'leftScroll'],
+                                         ['rightFrame', 'leftFrame', 0.5, 'rightScroll']]) {
+    await driver.executeScript('window.scrollMessages = []');
+    await frame(driver, from).execute('window.scrollTo(0, document.body.scrollHeight * arguments[0])', share);
+    await rendered(from);
+    await waitFor(async () => Math.abs((await fraction(to)) - share) < 0.01, 5000, `${to} to follow`);
+    // Let the followed pane raise its own scroll event, which must not come back.
+    await rendered(to);
+    await roundTrip(to);
+    await roundTrip(from);
+    assert.deepEqual(await driver.executeScript('return window.scrollMessages'), [type]);
+    assert.ok(Math.abs((await fraction(from)) - share) < 0.01);
+  }
   await frame(driver, 'rightFrame').execute('document.getElementById("scroll-filler").remove()');
 });
 
