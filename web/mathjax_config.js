@@ -8,6 +8,14 @@ function wrapTypesetFormula(math, doc) {
   const container = math.typesetRoot;
   if (!container || adaptor.kind(container) !== 'mjx-container') return;
   adaptor.setAttribute(container, 'math', math.math);
+  // The engine writes an inline style set through the style object into the attribute
+  // list only when the attribute is first read, which a copy of kept output has done
+  // earlier. Writing it now, after `math`, gives every formula the same attribute order.
+  const style = container.getAttribute('style');
+  if (style !== null) {
+    container.removeAttribute('style');
+    container.setAttribute('style', style);
+  }
   const wrapper = math.display
     ? adaptor.node('section', { class: 'block-equation' })
     : adaptor.node('span', { class: 'inline-equation' });

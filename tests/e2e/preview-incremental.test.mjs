@@ -1,0 +1,60 @@
+// In the real preview, the incremental render (cached blocks, highlighting and typeset
+// formulas) must leave exactly the article that a from-scratch render leaves, along a
+// sequence of edits.
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { launch } from './harness/index.mjs';
+import { inPreview, waitForPreviewReady } from './preview-helpers.mjs';
+import { editArticle, generateArticle, randomSource } from '../render/corpus.mjs';
+
+let app;
+
+before(async () => {
+  app = await launch();
+  await waitForPreviewReady(app.driver);
+});
+
+after(async () => {
+  await app?.quit();
+});
+
+// Both renders of each text, in the page; the menu's per-element counter is the one
+// part that differs between any two renders and is left out.
+async function renderBothWays(texts) {
+  return inPreview(app.driver).execute(`
+    const strip = (html) => html.replace(/ ctxtmenu_counter="\\d+"/g, '');
+    const render = (text, incremental) => {
+      useIncrementalRender = incremental;
+      formulaCache.enabled = incremental;
+      setContent(text);
+      const article = document.getElementById('tavrin');
+      return article ? strip(article.innerHTML) : null;
+    };
+    const results = arguments[0].map((text) => {
+      const incremental = render(text, true);
+      const whole = render(text, false);
+      return { same: incremental === whole, incremental, whole };
+    });
+    useIncrementalRender = true;
+    formulaCache.enabled = true;
+    // Where they part, with a little context.
+    const parting = (a, b) => {
+      if (a === null || b === null) return { a, b };
+      let at = 0;
+      while (at < a.length && a[at] === b[at]) at += 1;
+      return { at, incremental: a.slice(Math.max(0, at - 120), at + 120), whole: b.slice(Math.max(0, at - 120), at + 120) };
+    };
+    return results.map((r, i) => (r.same ? null : { index: i, ...parting(r.incremental, r.whole) }));`, texts);
+}
+
+test('incremental renders equal whole renders along edits', async () => {
+  const random = randomSource(4242);
+  let text = generateArticle(4000, 11);
+  const texts = [text];
+  for (let step = 0; step < 40; step += 1) {
+    text = editArticle(text, random);
+    texts.push(text);
+  }
+  const differences = (await renderBothWays(texts)).filter(Boolean);
+  assert.deepEqual(differences, []);
+});
