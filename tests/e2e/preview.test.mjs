@@ -116,24 +116,26 @@ test('footnotes number every link, headings included, and list them as text', as
 });
 
 test('a scroll caused by the relay is not echoed; a user scroll is', async (t) => {
-  // Scroll events and animation frames come with the frame's rendering updates; a
-  // display that never shows the window produces neither.
-  const framesRun = await inPreview(driver).executeAsync(`
-    const done = arguments[arguments.length - 1];
-    const timer = setTimeout(() => done(false), 2000);
-    requestAnimationFrame(() => { clearTimeout(timer); done(true); });`);
-  if (!framesRun) {
-    t.skip('the preview gets no animation frames on this display');
-    return;
-  }
   await renderArticle(driver, Array.from({ length: 200 }, (_, i) => `Paragraph ${i}.`).join('\n\n'));
   await driver.executeScript(`
     window.rightScrolls = [];
     window.addEventListener('message', (event) => { if (event.data && event.data.type === 'rightScroll') window.rightScrolls.push(event.data.value.y0); });`);
-  await inPreview(driver).execute('scroll(0.5)');
-  await new Promise((resolve) => setTimeout(resolve, 300));
+  // The engine dispatches the scroll event of a scroll before the next animation frame;
+  // the test dispatches it at once, since a display that never shows the window has no
+  // rendering updates to carry it.
+  await inPreview(driver).execute('scroll(0.5); window.dispatchEvent(new Event("scroll"));');
+  const cleared = await inPreview(driver).executeAsync(`
+    const done = arguments[arguments.length - 1];
+    const started = Date.now();
+    const check = () => (!isScrollingFromScript ? done(true) : Date.now() - started > 3000 ? done(false) : setTimeout(check, 20));
+    check();`);
   assert.deepEqual(await driver.executeScript('return window.rightScrolls'), []);
-  const expected = await inPreview(driver).execute('window.scrollTo(0, 40); return 40 / document.body.scrollHeight');
+  if (!cleared) {
+    t.skip('the preview gets no animation frames on this display');
+    return;
+  }
+  const expected = await inPreview(driver).execute(
+    'window.scrollTo(0, 40); window.dispatchEvent(new Event("scroll")); return window.scrollY / document.body.scrollHeight');
   const seen = await waitFor(async () => (await driver.executeScript('return window.rightScrolls')).at(-1), 5000, 'a rightScroll');
   assert.equal(seen, expected);
 });
