@@ -216,6 +216,8 @@ async function screenshots(driver, name) {
       window.scrollTo(0, y);
       requestAnimationFrame(() => requestAnimationFrame(() => done()));`, y);
     const file = path.join(shotsDir, `${name}-${index + 1}.png`);
+    // Another run may have cleared the folder meanwhile.
+    fs.mkdirSync(shotsDir, { recursive: true });
     fs.writeFileSync(file, await frameElement.takeScreenshot(), 'base64');
     files.push(file);
   }
