@@ -23,6 +23,14 @@ function click(id) {
   return driver.findElement({ id }).click();
 }
 
+// The open theme list covers the tool buttons and the more menu covers the theme
+// button, so the list is opened last and through the button's own click.
+async function openListAndMenus() {
+  await click('more-button');
+  await click('titlebar-title');
+  await driver.executeScript('document.getElementById("gzhThemeButton").click()');
+}
+
 function shownToolButtons() {
   return driver.executeScript(`return [...document.querySelectorAll('.overlay-button')]
     .filter((b) => getComputedStyle(b).display !== 'none').map((b) => b.textContent.trim())`);
@@ -95,7 +103,8 @@ test('footnotes, while on, follow every rendering and the button shows it', asyn
 test('the theme button opens the list and pressing it again leaves it open; choosing keeps it open', async () => {
   await click('gzhThemeButton');
   assert.equal(await isShown(driver, 'themeOverlay'), true);
-  await click('gzhThemeButton');
+  // The open list lies over the button; a second press still leaves it open.
+  await driver.executeScript('document.getElementById("gzhThemeButton").click()');
   assert.equal(await isShown(driver, 'themeOverlay'), true);
   await click('purple');
   assert.equal(await isShown(driver, 'themeOverlay'), true);
@@ -120,9 +129,7 @@ test('the more button toggles its menu and closes the theme list; the title togg
 });
 
 test('a click on the spacer closes the menus but not the theme list', async () => {
-  await click('more-button');
-  await click('titlebar-title');
-  await click('gzhThemeButton');
+  await openListAndMenus();
   await click('titlebar-spacer');
   assert.equal(await isShown(driver, 'dropdown'), false);
   assert.equal(await isShown(driver, 'mainMenu'), false);
@@ -131,9 +138,7 @@ test('a click on the spacer closes the menus but not the theme list', async () =
 
 for (const [frameId, selector] of [['leftFrame', '.CodeMirror'], ['rightFrame', 'body']]) {
   test(`a click in ${frameId} closes the theme list and both menus`, async () => {
-    await click('gzhThemeButton');
-    await click('more-button');
-    await click('titlebar-title');
+    await openListAndMenus();
     await clickInFrame(driver, frameId, selector);
     await waitFor(async () => !(await isShown(driver, 'themeOverlay')), 5000, 'the list to close');
     assert.equal(await isShown(driver, 'dropdown'), false);
@@ -142,9 +147,7 @@ for (const [frameId, selector] of [['leftFrame', '.CodeMirror'], ['rightFrame', 
 }
 
 test('a platform change closes the theme list and the menus', async () => {
-  await click('gzhThemeButton');
-  await click('more-button');
-  await click('titlebar-title');
+  await openListAndMenus();
   await click('zhihu-button');
   for (const id of ['themeOverlay', 'dropdown', 'mainMenu']) assert.equal(await isShown(driver, id), false, id);
   await click('gzh-button');
@@ -177,7 +180,7 @@ test('the settings modal: opened from the menu, which closes; Escape and backdro
 
   // A click in the settings page does not close the theme list.
   await driver.executeScript('displayThemeOverlay()');
-  await clickInFrame(driver, 'settingsFrame', 'body');
+  await clickInFrame(driver, 'settingsFrame', 'html');
   await frame(driver, 'rightFrame').execute('return 0');
   assert.equal(await isShown(driver, 'themeOverlay'), true);
   await driver.executeScript('hideThemeOverlay()');
