@@ -209,6 +209,46 @@ const cases = [
   },
 ];
 
+// Cases that take the less common roads of the fast rule matching; its output must be
+// the straightforward matching's, character for character.
+const sameAsPlain = [
+  {
+    name: 'rules that reach into formulas',
+    theme: '#tavrin svg{max-width:100%}#tavrin .mjx-solid{stroke:red}#tavrin g path{fill:blue}#tavrin p{color:red}',
+    markdown: 'A $x$ and\n\n$$\\begin{array}{c|c} a & b \\\\ \\hline c & d \\end{array}$$',
+  },
+  {
+    name: 'universal, id and attribute selectors',
+    theme: '#tavrin *{margin:0}#tavrin #x{color:red}#tavrin [href]{color:blue}#tavrin p > a{font-weight:bold}',
+    markdown: '<p id="x">raw</p>\n\ntext with [a link](https://example.com)',
+  },
+  {
+    name: 'elements that already carry a style',
+    theme: '#tavrin img{max-width:100%}#tavrin p{color:red}',
+    markdown: '![a](a.png){width=120 height=auto}\n\n<p style="color:green">raw</p>',
+  },
+  {
+    name: 'SVG written into the article',
+    theme: '#tavrin svg{width:10px}#tavrin p{color:red}',
+    markdown: '<svg viewBox="0 0 1 1"><rect width="1" height="1"/></svg>\n\ntext',
+  },
+  {
+    name: 'a selector that looks at the style attribute',
+    theme: '#tavrin p{color:red}#tavrin [style*="red"]{font-weight:bold}',
+    markdown: 'one\n\ntwo',
+  },
+  {
+    name: 'style values holding markup, quotes and entities',
+    theme: `#tavrin h2{background:url("data:image/svg+xml;utf8,<svg><rect/></svg>");font-family:"A&B", 'C'}`,
+    markdown: '## Title\n\n## Other',
+  },
+  {
+    name: 'many elements sharing rule sequences',
+    theme: '#tavrin li{color:red}#tavrin li:nth-child(odd){color:blue}#tavrin ul li ul li{margin:1px}',
+    markdown: '- a\n- b\n    - c\n    - d\n- e\n- f',
+  },
+];
+
 const failures = [
   {
     name: 'a selector the engine rejects',
@@ -248,6 +288,17 @@ for (const entry of cases) {
     assert.equal(typeof html, 'string', JSON.stringify(html));
     assert.deepEqual(await inspect(app.driver, html, entry.check), entry.expected);
     if (!entry.converter) assert.equal(await convert(app.driver, 'getContentForGzh', { plain: true }), html);
+  });
+}
+
+for (const entry of sameAsPlain) {
+  test(`fast rule matching equals the plain one: ${entry.name}`, async () => {
+    await setPreviewStyles(app.driver, { themeText: entry.theme, highlight: 'github' });
+    await setPreviewArticle(app.driver, entry.markdown);
+    const fast = await convert(app.driver, 'getContentForGzh');
+    assert.equal(typeof fast, 'string', JSON.stringify(fast));
+    assert.equal(fast, await convert(app.driver, 'getContentForGzh', { plain: true }));
+    assert.ok(!/data-style-/.test(fast), 'no placeholder left');
   });
 }
 

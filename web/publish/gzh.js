@@ -36,8 +36,8 @@ async function getContentForGzh(options = {}) {
   const article = document.getElementById('tavrin');
   if (!article) return '';
   const copy = article.cloneNode(true);
-  convertForWechat(copy, rules, Boolean(options.plain));
+  const finish = convertForWechat(copy, rules, Boolean(options.plain));
   revertImages(copy);
   copy.setAttribute('data-provider', 'Tavrin');
-  return inlineFormulaRuleLook(copy.outerHTML);
+  return inlineFormulaRuleLook(finish(copy.outerHTML));
 }
