@@ -66,6 +66,8 @@ class App {
             env: {
                 ...process.env,
                 ...this.xdg,
+                // No accessibility bus in a headless run.
+                NO_AT_BRIDGE: '1',
                 TAVRIN_TEST_DIALOGS: this.dialogsFile,
                 TAVRIN_TEST_MESSAGES: this.messagesFile,
                 // Addresses the program would open in the system browser.
@@ -114,8 +116,10 @@ class App {
             this.driver = null;
         }
         if (!group) return;
+        // By now the program has normally exited on its own; the driver and any web
+        // engine helper left behind hold nothing worth waiting for.
         signalGroup(group, 'SIGTERM');
-        const ended = await waitFor(() => groupMembers(group).length === 0, 1500).then(() => true, () => false);
+        const ended = await waitFor(() => groupMembers(group).length === 0, 500).then(() => true, () => false);
         if (!ended) {
             signalGroup(group, 'SIGKILL');
             await waitFor(() => groupMembers(group).length === 0, 5000).catch(() => {});
