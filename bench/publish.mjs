@@ -1,5 +1,5 @@
 #!/usr/bin/env node
-// Median time of each publishing converter in the real preview, on generated articles
+// Median (and least) time of each publishing converter in the real preview, on generated articles
 // of about 15k and 150k characters, under gzh_default and under the built-in theme
 // with the most rules. Also checks that the fast WeChat conversion gives the same text
 // as the straightforward one. Needs build/tavrin and a display, for example:
@@ -66,17 +66,20 @@ try {
       for (const converter of converters) {
         const times = await timeConverter(app.driver, converter, runs[size], {});
         if (times.error) throw new Error(`${converter}: ${times.error}`);
-        rows.push([converter, median(times)]);
+        rows.push([converter, times]);
       }
       const plain = await timeConverter(app.driver, 'getContentForGzh', Math.min(3, runs[size]), { plain: true });
-      rows.push(['getContentForGzh (plain matching)', median(plain)]);
+      rows.push(['getContentForGzh (plain matching)', plain]);
       const same = await app.driver.executeAsyncScript(`
         const done = arguments[arguments.length - 1];
         const preview = document.getElementById('rightFrame').contentWindow;
         Promise.all([preview.getContentForGzh({}), preview.getContentForGzh({ plain: true })])
           .then(([fast, plain]) => done(fast === plain), (error) => done(String(error)));`);
       console.log(`\n${theme}, ${article.length} characters (fast output ${same === true ? 'equals' : 'DIFFERS from'} plain)`);
-      for (const [name, ms] of rows) console.log(`  ${name.padEnd(36)} ${ms.toFixed(1).padStart(8)} ms`);
+      console.log(`  ${'converter'.padEnd(36)} ${'median'.padStart(8)}    ${'min'.padStart(8)}`);
+      for (const [name, times] of rows) {
+        console.log(`  ${name.padEnd(36)} ${median(times).toFixed(1).padStart(8)} ms ${Math.min(...times).toFixed(1).padStart(8)} ms`);
+      }
     }
   }
 } finally {
