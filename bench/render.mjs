@@ -70,7 +70,10 @@ try {
   await driver.get('tavrin://localhost/markdown_preview.html');
   await driver.wait(() => driver.executeScript(
     'return document.readyState === "complete" && !!(window.MathJax && MathJax.typeset) && typeof setContent === "function"'), 20000);
-  driver.manage().setTimeouts({ script: 600000 });
+  await driver.manage().setTimeouts({ script: 600000 });
+  // The generated articles hold WeChat-hosted image addresses; with no network here,
+  // their downloads would only fail. Point the prefix elsewhere so renders are timed alone.
+  await driver.executeScript('localStorage.setItem("wechatImageCdnPrefix", "https://cdn.invalid.example")');
   for (const size of [15000, 150000]) {
     const article = generateArticle(size, 3);
     const formulas = (article.match(/\$\$|\$[^$\n]+\$/g) || []).length;
