@@ -257,7 +257,7 @@ function insertPseudoElements(root, rules, plain) {
 // Lines of arrays and frames in formulas get their look from the typesetter's own style
 // sheet, which does not travel with the copy; this writes that look in.
 function inlineFormulaRuleLook(html) {
-  return html.split('class="mjx-solid"').join('fill="none" stroke-width="70"');
+  return html.replaceAll('class="mjx-solid"', 'fill="none" stroke-width="70"');
 }
 
 // The whole WeChat conversion of a detached copy of the article, given the combined
