@@ -28,6 +28,9 @@ const liveGroups = new Set();
 process.on('exit', () => {
     for (const group of liveGroups) signalGroup(group, 'SIGKILL');
 });
+for (const signal of ['SIGINT', 'SIGTERM']) {
+    process.once(signal, () => process.exit(128 + os.constants.signals[signal]));
+}
 
 export async function launch({ dialogs = [], env = {}, home } = {}) {
     const app = new App({ env, home });
@@ -80,11 +83,16 @@ class App {
             detached: true,
         });
         fs.closeSync(log);
+        let spawnError = null;
+        this.driverProcess.once('error', (error) => { spawnError = error; });
         const group = this.driverProcess.pid;
-        liveGroups.add(group);
+        if (group) liveGroups.add(group);
         try {
             const server = `http://127.0.0.1:${port}`;
-            await waitFor(() => serverAnswers(server), 10000, 'WebKitWebDriver to listen');
+            await waitFor(() => {
+                if (spawnError) throw spawnError;
+                return serverAnswers(server);
+            }, 10000, 'WebKitWebDriver to listen');
             const capabilities = new Capabilities({
                 'webkitgtk:browserOptions': { binary, args: ['--automation'] },
             });
