@@ -302,6 +302,33 @@ for (const entry of sameAsPlain) {
   });
 }
 
+test('WeChat conversion fails as a whole when the Mac-style sheet cannot be read', async () => {
+  await setPreviewStyles(app.driver, { themeText: '#tavrin p{color:red}', highlightText: NO_HIGHLIGHT, macStyle: true });
+  await setPreviewArticle(app.driver, '```\nx\n```');
+  const result = await app.driver.executeAsyncScript(`
+    const done = arguments[arguments.length - 1];
+    const preview = document.getElementById('rightFrame').contentWindow;
+    const realFetch = preview.fetch;
+    preview.fetch = () => Promise.reject(new TypeError('Load failed'));
+    preview.getContentForGzh().then((text) => ({ text }), (error) => ({ error: String(error) }))
+      .then((outcome) => { preview.fetch = realFetch; done(outcome); });`);
+  assert.deepEqual(result, { error: 'TypeError: Load failed' });
+});
+
+test('before the first render the HTML converters return an empty text', async () => {
+  await setPreviewArticle(app.driver, 'text');
+  const results = await app.driver.executeAsyncScript(`
+    const done = arguments[arguments.length - 1];
+    const preview = document.getElementById('rightFrame').contentWindow;
+    const article = preview.document.getElementById('tavrin');
+    article.remove();
+    Promise.all(['getContentForGzh', 'getContent', 'getContentWithMathImg', 'getContentForMedium']
+      .map((name) => Promise.resolve().then(() => preview[name]())))
+      .then((texts) => { preview.document.body.appendChild(article); done(texts); },
+        (error) => { preview.document.body.appendChild(article); done(String(error)); });`);
+  assert.deepEqual(results, ['', '', '', '']);
+});
+
 for (const entry of failures) {
   test(`WeChat conversion fails as a whole on ${entry.name}`, async () => {
     await setPreviewStyles(app.driver, { themeText: entry.theme, highlightText: NO_HIGHLIGHT });
