@@ -4,12 +4,18 @@
 
 import { describe, test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { launch, bridgeCall, waitFor, startLoopbackServer, origin } from './harness/index.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+
+function rootSize() {
+    const info = execFileSync('xwininfo', ['-root'], { encoding: 'utf8' });
+    return { width: Number(/Width: (\d+)/.exec(info)[1]), height: Number(/Height: (\d+)/.exec(info)[1]) };
+}
 
 // Round-trips one operation and insists that it succeeded.
 async function call(driver, operation, ...args) {
@@ -60,6 +66,16 @@ describe('one running program', () => {
             assert.deepEqual([main[0].width, main[0].height], [1200, 800]);
         });
 
+        test('the main window does not shrink below 840 x 580', async () => {
+            await driver.manage().window().setRect({ width: 500, height: 300 });
+            const main = await waitFor(() => {
+                const window = app.windows().find((w) => w.title === 'Tavrin');
+                return window && window.width !== 1200 && window;
+            }, 5000, 'the resize');
+            assert.deepEqual([main.width, main.height], [840, 580]);
+            await driver.manage().window().setRect({ width: 1200, height: 800 });
+        });
+
         test('"open-about" opens one About window; after it closes, a new one', async () => {
             const mainHandle = await driver.getWindowHandle();
             await call(driver, 'emitWindowEvent', 'open-about');
@@ -102,6 +118,9 @@ describe('one running program', () => {
             try {
                 const window = await waitFor(() => app.windows().find((w) => w.title === '关于'), 5000, 'its X window');
                 assert.deepEqual([window.width, window.height], [350, 200]);
+                const screen = rootSize();
+                assert.ok(Math.abs(window.x - (screen.width - 350) / 2) <= 1, `centred: ${JSON.stringify(window)}`);
+                assert.ok(Math.abs(window.y - (screen.height - 200) / 2) <= 1, `centred: ${JSON.stringify(window)}`);
 
                 await driver.switchTo().window(about);
                 await waitFor(() => driver.executeScript(
