@@ -28,6 +28,7 @@ AppWindow::AppWindow(std::string label, GtkWindow* window, WebKitWebView* view, 
     destroyConnection_ = connectSignal(window, "destroy", onDestroy, this);
     crashConnection_ = connectSignal(view, "web-process-terminated", onWebProcessTerminated, this);
     loadConnection_ = connectSignal(view, "load-changed", onLoadChanged, this);
+    viewCloseConnection_ = connectSignal(view, "close", onViewClose, this);
     webkit_web_view_load_uri(view, pageUri_.c_str());
 }
 
@@ -35,6 +36,7 @@ AppWindow::~AppWindow() {
     destroyConnection_.disconnect();
     crashConnection_.disconnect();
     loadConnection_.disconnect();
+    viewCloseConnection_.disconnect();
     channel_.reset();
     if (open_) gtk_widget_destroy(GTK_WIDGET(window_.get()));
 }
@@ -42,6 +44,22 @@ AppWindow::~AppWindow() {
 void AppWindow::show() {
     gtk_widget_show_all(GTK_WIDGET(window_.get()));
     gtk_window_present(window_.get());
+}
+
+void AppWindow::close() {
+    if (!open_ || closing_) return;
+    closing_ = true;
+    // Script messages travel in order: once this evaluation is back, the page has
+    // received everything sent before it.
+    webkit_web_view_evaluate_javascript(view_.get(), "void 0", -1, nullptr, nullptr, nullptr, onPageFlushed,
+                                        g_object_ref(window_.get()));
+}
+
+void AppWindow::onPageFlushed(GObject* view, GAsyncResult* result, gpointer data) {
+    GObjectPtr<GtkWindow> window(static_cast<GtkWindow*>(data));
+    // A page that cannot answer (its process died) does not keep the window open.
+    g_autoptr(JSCValue) ignored = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
+    if (gtk_widget_get_window(GTK_WIDGET(window.get()))) gtk_window_close(window.get());
 }
 
 // Hands the window to the window manager to follow the pointer while the
@@ -77,6 +95,12 @@ gboolean AppWindow::onWebProcessTerminated(WebKitWebView* view, WebKitWebProcess
     g_warning("the %s window's web process ended unexpectedly; reloading its page", self->label_.c_str());
     webkit_web_view_load_uri(view, self->pageUri_.c_str());
     return TRUE;
+}
+
+// The web view asks to be closed when a WebDriver session closes its window or ends.
+void AppWindow::onViewClose(WebKitWebView*, gpointer data) {
+    auto* self = static_cast<AppWindow*>(data);
+    if (self->open_) gtk_window_close(self->window_.get());
 }
 
 void AppWindow::onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {

@@ -32,11 +32,17 @@ public:
 
     void show();
 
+    // Closes the window after a round trip through its page, so that every answer
+    // already sent to the page (such as the one to its own close call) gets there.
+    void close();
+
 private:
     void startDrag();
     static void onDestroy(GtkWidget*, gpointer self);
+    static void onPageFlushed(GObject* view, GAsyncResult* result, gpointer window);
     static gboolean onWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self);
     static void onLoadChanged(WebKitWebView*, WebKitLoadEvent, gpointer self);
+    static void onViewClose(WebKitWebView*, gpointer self);
 
     std::string label_;
     std::string pageUri_;
@@ -45,10 +51,12 @@ private:
     std::unique_ptr<BridgeChannel> channel_;
     std::function<void()> closed_;
     bool open_ = true;
+    bool closing_ = false;
     int crashesSinceLoad_ = 0;
     SignalConnection destroyConnection_;
     SignalConnection crashConnection_;
     SignalConnection loadConnection_;
+    SignalConnection viewCloseConnection_;
 };
 
 }  // namespace tavrin::app

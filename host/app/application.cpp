@@ -71,6 +71,11 @@ GtkWindow* Application::window(const std::string& label) const {
     return found == windows_.end() || !found->second->isOpen() ? nullptr : found->second->window();
 }
 
+void Application::closeWindow(const std::string& label) {
+    const auto found = windows_.find(label);
+    if (found != windows_.end()) found->second->close();
+}
+
 // The About window is opened only at the main window's request.
 void Application::windowEvent(const std::string& label, const std::string& event) {
     if (label == kMainLabel && event == "open-about") openAbout();

@@ -34,6 +34,7 @@ public:
     int run();
 
     GtkWindow* window(const std::string& label) const override;
+    void closeWindow(const std::string& label) override;
     void windowEvent(const std::string& label, const std::string& event) override;
 
 private:

@@ -150,7 +150,7 @@ void GtkDesktop::toggleMaximizeWindow(const bridge::Caller& caller) {
 }
 
 void GtkDesktop::closeWindow(const bridge::Caller& caller) {
-    if (GtkWindow* window = windows_.window(caller.window)) gtk_window_close(window);
+    windows_.closeWindow(caller.window);
 }
 
 void GtkDesktop::emitWindowEvent(const bridge::Caller& caller, const std::string& event) {
