@@ -218,6 +218,11 @@ const sameAsPlain = [
     markdown: 'A $x$ and\n\n$$\\begin{array}{c|c} a & b \\\\ \\hline c & d \\end{array}$$',
   },
   {
+    name: 'tag names in another case than written',
+    theme: '#tavrin P{color:red}#tavrin SVG{max-width:100%}#tavrin foreignObject{color:blue}#tavrin Path{fill:red}',
+    markdown: 'A $x$ here',
+  },
+  {
     name: 'universal, id and attribute selectors',
     theme: '#tavrin *{margin:0}#tavrin #x{color:red}#tavrin [href]{color:blue}#tavrin p > a{font-weight:bold}',
     markdown: '<p id="x">raw</p>\n\ntext with [a link](https://example.com)',

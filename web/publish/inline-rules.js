@@ -52,7 +52,14 @@ function elementsOutsideFormulas(root) {
   return found;
 }
 
+// A key as selector text, as written (type selectors match SVG parts case-sensitively).
 function selectorKeyText(key) {
+  return key.kind === 'class' ? '.' + key.name : key.name;
+}
+
+// The index entry for a key: elements outside formulas are HTML elements, whose tag
+// names selectors match in any case.
+function indexKeyText(key) {
   return key.kind === 'class' ? '.' + key.name : key.name.toLowerCase();
 }
 
@@ -124,12 +131,11 @@ function inlineRulesIndexed(root, rules) {
         continue;
       }
       if (rule.declarations.length === 0) continue;
-      const key = selector.key && selectorKeyText(selector.key);
-      if (key === null || inFormulas.has(key)) {
+      if (selector.key === null || inFormulas.has(selectorKeyText(selector.key))) {
         for (const element of root.querySelectorAll(selector.text)) record(element, entry);
         continue;
       }
-      for (const element of indexed.get(key) || []) {
+      for (const element of indexed.get(indexKeyText(selector.key)) || []) {
         if (element.matches(selector.text)) record(element, entry);
       }
     }
