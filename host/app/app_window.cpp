@@ -70,6 +70,12 @@ void AppWindow::startDrag() {
     GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(widget));
     GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
     if (!pointer) return;
+    // The request travels from the page asynchronously: if the button has been
+    // let go meanwhile (or was never really pressed, as with synthetic events),
+    // a move started now would follow the pointer with no button to end it.
+    GdkModifierType state{};
+    gdk_device_get_state(pointer, gtk_widget_get_window(widget), nullptr, &state);
+    if ((state & GDK_BUTTON1_MASK) == 0) return;
     gint x = 0;
     gint y = 0;
     gdk_device_get_position(pointer, nullptr, &x, &y);
