@@ -1,6 +1,7 @@
 #include "app/bridge_channel.h"
 
-#include "app/navigation_policy.h"
+#include "app/guarded.h"
+#include "app/navigation_rules.h"
 
 #include <memory>
 #include <string>
@@ -119,11 +120,7 @@ void BridgeChannel::handle(JSCValue* message, WebKitScriptMessageReply* reply) {
     auto pending = std::make_shared<PendingReply>(
         PendingReply{holdReply(reply), shareRef(jsc_value_get_context(message)), false});
     bridge_.call(caller_, op, args, [pending](Outcome outcome) {
-        try {
-            answer(*pending, outcome);
-        } catch (...) {
-            // The page's promise is left to its own fate rather than crash the program.
-        }
+        runGuarded("answering a page call", [&] { answer(*pending, outcome); });
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/app_info.h"
 #include "app/gobject_ptr.h"
+#include "app/guarded.h"
 
 #include <gio/gio.h>
 
@@ -63,7 +64,7 @@ void onChooserResponse(GtkNativeDialog* dialog, gint response, gpointer data) {
     auto done = std::move(pending->done);
     gtk_native_dialog_destroy(dialog);
     pending.reset();
-    done(std::move(path));
+    runGuarded("answering a file dialog", [&] { done(std::move(path)); });
 }
 
 void runChooser(GObjectPtr<GtkFileChooserNative> dialog, PathCallback done) {
@@ -81,7 +82,7 @@ void onMessageResponse(GtkDialog* dialog, gint, gpointer) {
 
 // Reports the box closed however it went away: its button, Escape, or its parent closing.
 void onMessageDestroyed(GtkWidget*, gpointer data) {
-    (*static_cast<std::function<void()>*>(data))();
+    runGuarded("answering a message box", *static_cast<std::function<void()>*>(data));
 }
 
 void freeMessageCallback(gpointer data, GClosure*) {

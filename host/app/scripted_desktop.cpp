@@ -1,5 +1,7 @@
 #include "app/scripted_desktop.h"
 
+#include "app/guarded.h"
+
 #include <glib.h>
 
 #include <cstdlib>
@@ -29,7 +31,7 @@ void later(Callback callback) {
     g_idle_add_full(
         G_PRIORITY_DEFAULT,
         [](gpointer data) -> gboolean {
-            (*static_cast<Callback*>(data))();
+            runGuarded("answering a scripted dialog", *static_cast<Callback*>(data));
             return G_SOURCE_REMOVE;
         },
         boxed, [](gpointer data) { delete static_cast<Callback*>(data); });
