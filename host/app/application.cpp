@@ -53,10 +53,16 @@ Application::Application(const LaunchOptions& options)
     gtk_window_set_default_icon(icon_.get());
 
     openWindow(createMainWindow(*runtime_, *bridge_, icon_.get(), [this] { windowClosed(kMainLabel); }));
+
+    // Only now: its session-bus connection is made on a GLib worker thread, and a
+    // worker registering GIO types while WebKit's classes are first initialised on
+    // this thread can deadlock inside the GLib type system.
+    colorScheme_ = std::make_unique<ColorSchemeFollower>();
 }
 
 Application::~Application() {
     if (dropSource_) g_source_remove(dropSource_);
+    colorScheme_.reset();
     windows_.clear();
     closedWindows_.clear();
 }

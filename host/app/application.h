@@ -51,11 +51,11 @@ private:
     GtkDesktop gtkDesktop_;
     std::unique_ptr<ScriptedDesktop> scriptedDesktop_;
     std::unique_ptr<bridge::Bridge> bridge_;
-    ColorSchemeFollower colorScheme_;
     std::unique_ptr<WebRuntime> runtime_;
     GObjectPtr<GdkPixbuf> icon_;
     std::map<std::string, std::unique_ptr<AppWindow>> windows_;
     std::vector<std::unique_ptr<AppWindow>> closedWindows_;
+    std::unique_ptr<ColorSchemeFollower> colorScheme_;
     guint dropSource_ = 0;
 };
 
