@@ -54,9 +54,6 @@ Application::Application(const LaunchOptions& options)
 
     openWindow(createMainWindow(*runtime_, *bridge_, icon_.get(), [this] { windowClosed(kMainLabel); }));
 
-    // Only now: its session-bus connection is made on a GLib worker thread, and a
-    // worker registering GIO types while WebKit's classes are first initialised on
-    // this thread can deadlock inside the GLib type system.
     colorScheme_ = std::make_unique<ColorSchemeFollower>();
 }
 

@@ -13,10 +13,23 @@ constexpr const char* kAppearance = "org.freedesktop.appearance";
 constexpr const char* kColorScheme = "color-scheme";
 constexpr guint32 kPreferDark = 1;
 
+// Whether a session bus is there to connect to. Without one GLib would try to
+// start one (autolaunch), which is not this program's business.
+bool sessionBusRunning() {
+    if (g_getenv("DBUS_SESSION_BUS_ADDRESS")) return true;
+    GCharPtr socket(g_build_filename(g_get_user_runtime_dir(), "bus", nullptr));
+    return g_file_test(socket.get(), G_FILE_TEST_EXISTS);
+}
+
 }  // namespace
 
 ColorSchemeFollower::ColorSchemeFollower() : cancellable_(adopt(g_cancellable_new())) {
-    g_bus_get(G_BUS_TYPE_SESSION, cancellable_.get(), onBus, this);
+    if (!sessionBusRunning()) return;
+    // Connected here on the UI thread: an asynchronous connect would register GIO
+    // types on a worker thread, which can deadlock against class initialisation
+    // running on this one.
+    auto bus = adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
+    if (bus) follow(std::move(bus));
 }
 
 ColorSchemeFollower::~ColorSchemeFollower() {
@@ -37,17 +50,14 @@ void ColorSchemeFollower::apply(GVariant* value) {
     g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", dark, nullptr);
 }
 
-void ColorSchemeFollower::onBus(GObject*, GAsyncResult* result, gpointer data) {
-    auto bus = adopt(g_bus_get_finish(result, nullptr));
-    if (!bus) return;  // cancelled or no session bus: nothing to follow
-    auto* self = static_cast<ColorSchemeFollower*>(data);
-    self->bus_ = std::move(bus);
-    self->subscription_ = g_dbus_connection_signal_subscribe(
-        self->bus_.get(), kPortalName, kSettingsInterface, "SettingChanged", kPortalPath, kAppearance,
-        G_DBUS_SIGNAL_FLAGS_NONE, onChanged, self, nullptr);
-    g_dbus_connection_call(self->bus_.get(), kPortalName, kPortalPath, kSettingsInterface, "Read",
+void ColorSchemeFollower::follow(GObjectPtr<GDBusConnection> bus) {
+    bus_ = std::move(bus);
+    subscription_ = g_dbus_connection_signal_subscribe(bus_.get(), kPortalName, kSettingsInterface, "SettingChanged",
+                                                       kPortalPath, kAppearance, G_DBUS_SIGNAL_FLAGS_NONE, onChanged,
+                                                       this, nullptr);
+    g_dbus_connection_call(bus_.get(), kPortalName, kPortalPath, kSettingsInterface, "Read",
                            g_variant_new("(ss)", kAppearance, kColorScheme), G_VARIANT_TYPE("(v)"),
-                           G_DBUS_CALL_FLAGS_NO_AUTO_START, 2000, self->cancellable_.get(), onRead, self);
+                           G_DBUS_CALL_FLAGS_NO_AUTO_START, 2000, cancellable_.get(), onRead, this);
 }
 
 void ColorSchemeFollower::onRead(GObject* bus, GAsyncResult* result, gpointer) {

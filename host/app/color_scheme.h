@@ -19,7 +19,7 @@ public:
     ColorSchemeFollower& operator=(const ColorSchemeFollower&) = delete;
 
 private:
-    static void onBus(GObject*, GAsyncResult*, gpointer self);
+    void follow(GObjectPtr<GDBusConnection> bus);
     static void onRead(GObject*, GAsyncResult*, gpointer self);
     static void onChanged(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
                           GVariant* parameters, gpointer self);
