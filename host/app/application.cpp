@@ -6,20 +6,11 @@
 #include "app/startup_error.h"
 #include "app/window_icon.h"
 
-#include <glib/gstdio.h>
-
 #include <system_error>
 
 namespace tavrin::app {
 
 namespace {
-
-std::filesystem::path ensureDirectory(const std::filesystem::path& dir) {
-    if (g_mkdir_with_parents(dir.c_str(), 0700) != 0) {
-        throw StartupError("cannot create " + dir.string() + ": " + std::generic_category().message(errno));
-    }
-    return dir;
-}
 
 // The folder of the real executable, which holds resources/ (the installed
 // bin/tavrin is a link to it).
@@ -34,7 +25,7 @@ std::filesystem::path programDirectory() {
 
 Application::Application(const LaunchOptions& options)
     : options_(options),
-      dataDir_(ensureDirectory(std::filesystem::path(g_get_user_data_dir()) / kApplicationId)),
+      dataDir_(std::filesystem::path(g_get_user_data_dir()) / kApplicationId),
       cacheDir_(std::filesystem::path(g_get_user_cache_dir()) / kApplicationId),
       programDir_(programDirectory()),
       gtkDesktop_(*this, clipboard_) {
@@ -43,6 +34,7 @@ Application::Application(const LaunchOptions& options)
         scriptedDesktop_ = std::make_unique<ScriptedDesktop>(gtkDesktop_);
         desktop = scriptedDesktop_.get();
     }
+    // Creates the data directory, which the web runtime below keeps its profile in.
     bridge_ = std::make_unique<bridge::Bridge>(*desktop, bridge::BridgeConfig{dataDir_, programDir_, kVersion});
 
     runtime_ = std::make_unique<WebRuntime>(RuntimeOptions{dataDir_, cacheDir_, options_.automation}, [this] {
