@@ -16,6 +16,12 @@ std::optional<fs::path> normalised(const std::string& path) {
     return p.lexically_normal();
 }
 
+fs::path canonicalOrNormal(const fs::path& path) {
+    std::error_code error;
+    fs::path canonical = fs::canonical(path, error);
+    return error ? fs::absolute(path).lexically_normal() : canonical;
+}
+
 std::string notChosen(const std::string& path) {
     return "access denied: " + path + " was not chosen in a file dialog";
 }
@@ -28,11 +34,10 @@ bool isWithin(const fs::path& path, const fs::path& dir) {
     return dirEnd == dir.end() || (std::next(dirEnd) == dir.end() && dirEnd->empty());
 }
 
-FileAccess::FileAccess(fs::path resourceDir) {
-    std::error_code error;
-    fs::path canonical = fs::canonical(resourceDir, error);
-    resourceDir_ = error ? fs::absolute(resourceDir).lexically_normal() : canonical;
-}
+FileAccess::FileAccess(fs::path resourceDir)
+    : resourceDir_(canonicalOrNormal(resourceDir)),
+      // Only the shipped resources are readable, not everything beside the executable.
+      readableResources_(canonicalOrNormal(resourceDir / "resources")) {}
 
 void FileAccess::grantRead(const std::string& path) {
     if (auto p = normalised(path)) {
@@ -49,7 +54,7 @@ void FileAccess::grantWrite(const std::string& path) {
     }
 }
 
-bool FileAccess::insideResourceDir(const fs::path& path) const { return isWithin(path, resourceDir_); }
+bool FileAccess::insideResourceDir(const fs::path& path) const { return isWithin(path, readableResources_); }
 
 std::optional<std::string> FileAccess::checkRead(const std::string& path) const {
     auto p = normalised(path);

@@ -1,7 +1,8 @@
 // Which files a page may read or write. A page only names paths; the user grants
 // them by choosing them in a file dialog during this run. The program's own
-// resource directory is readable as well. Everything else is refused, so an
-// article's script (should one ever run) cannot read or overwrite the user's files.
+// resources (the resources/ folder beside the executable) are readable as well.
+// Everything else is refused, so an article's script (should one ever run) cannot
+// read or overwrite the user's files.
 #pragma once
 
 #include <filesystem>
@@ -31,7 +32,8 @@ public:
 private:
     bool insideResourceDir(const std::filesystem::path& path) const;
 
-    std::filesystem::path resourceDir_;  // canonical when it exists
+    std::filesystem::path resourceDir_;        // canonical when it exists
+    std::filesystem::path readableResources_;  // its resources/ folder
     mutable std::mutex mutex_;
     std::set<std::filesystem::path> readable_;
     std::set<std::filesystem::path> writable_;

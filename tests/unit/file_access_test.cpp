@@ -41,6 +41,9 @@ TEST_F(FileAccessRules, NoWayOutOfTheResourceDirectory) {
     EXPECT_EQ(access.checkRead(climbing), "access denied: " + climbing + " was not chosen in a file dialog");
     std::string link = (resources / "resources" / "link.md").string();
     EXPECT_EQ(access.checkRead(link), "access denied: " + link + " leads outside the resource directory");
+    // Files beside the executable but outside its resources/ folder are not shipped resources.
+    writeFile(resources / "data.db", "x");
+    EXPECT_NE(access.checkRead((resources / "data.db").string()), std::nullopt);
     // A sibling whose name merely starts like the resource directory is outside it.
     writeFile(root.path() / "app-other" / "x.md", "x");
     EXPECT_NE(access.checkRead((root.path() / "app-other" / "x.md").string()), std::nullopt);
