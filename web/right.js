@@ -54,6 +54,37 @@ function convertMarkdown(text) {
 // Lets the typesetter forget the formulas of an article that is being replaced.
 function forgetFormulas(article) {
   if (typeof MathJax !== 'undefined' && MathJax.typesetClear) MathJax.typesetClear([article]);
+  forgetFormulaMenus(article);
+}
+
+// The formula menu keeps the two listener functions it attached to each formula, under
+// the formula's counter, and never lets go of them; those of a replaced article go here.
+function forgetFormulaMenus(article) {
+  const store = typeof MathJax !== 'undefined' && MathJax.startup && MathJax.startup.document
+    && MathJax.startup.document.menu && MathJax.startup.document.menu.menu
+    && MathJax.startup.document.menu.menu.store;
+  if (!store || !store.attrMap) return;
+  const counters = new Set();
+  for (const container of article.querySelectorAll('mjx-container[ctxtmenu_counter]')) {
+    counters.add(container.getAttribute('ctxtmenu_counter'));
+  }
+  if (counters.size === 0) return;
+  // Keys are a listener name followed by the counter ("…contextmenuFunc12").
+  for (const key of Object.keys(store.attrMap)) {
+    const counter = /(\d+)$/.exec(key);
+    if (counter && counters.has(counter[1])) delete store.attrMap[key];
+  }
+}
+
+// Takes a replaced article out of the page and cuts it into pieces. Anything that still
+// holds one of its nodes (a typesetter object, a listener, an image download still
+// running) then keeps only that small piece alive, not the whole article with every
+// formula: without this, memory grew by megabytes per render.
+function discardArticle(article) {
+  forgetFormulas(article);
+  article.remove();
+  for (const formula of article.querySelectorAll('mjx-container')) formula.replaceChildren();
+  article.replaceChildren();
 }
 
 function typesetFormulas() {
@@ -67,10 +98,7 @@ function typesetFormulas() {
 
 function setContent(text) {
   const previous = document.getElementById('tavrin');
-  if (previous) {
-    forgetFormulas(previous);
-    previous.remove();
-  }
+  if (previous) discardArticle(previous);
   let html;
   try {
     html = convertMarkdown(typeof text === 'string' ? text : '');
