@@ -74,6 +74,10 @@ fi
 secret-tool clear tavrin-probe "$probe"
 
 node_flags=(--test --test-reporter=spec)
+# A test that hangs fails after this long instead of stalling the whole run.
+if node --help 2>/dev/null | grep -q -- '--test-timeout'; then
+    node_flags+=(--test-timeout=180000)
+fi
 if node --help 2>/dev/null | grep -q -- '--test-concurrency'; then
     node_flags+=(--test-concurrency=1)
     node "${node_flags[@]}" "$@"

@@ -96,8 +96,9 @@ class App {
             const capabilities = new Capabilities({
                 'webkitgtk:browserOptions': { binary, args: ['--automation'] },
             });
-            this.driver = await WebDriver.createSession(new Executor(new HttpClient(server)), capabilities);
-            await this.driver.getSession();
+            const session = WebDriver.createSession(new Executor(new HttpClient(server)), capabilities);
+            await withTimeout(session.getSession(), startTimeoutMs);
+            this.driver = session;
             await waitFor(async () => {
                 const url = await this.driver.getCurrentUrl();
                 if (!url.startsWith(origin)) return false;
@@ -245,12 +246,13 @@ export function frame(driver, id) {
 }
 
 // Polls fn (sync or async) until it returns a truthy value, which it resolves with.
+// A call that never answers (a hung page) still ends the wait at the deadline.
 export async function waitFor(fn, timeoutMs = 5000, what = 'condition') {
     const deadline = Date.now() + timeoutMs;
     let lastError;
     for (;;) {
         try {
-            const value = await fn();
+            const value = await withTimeout(Promise.resolve().then(fn), Math.max(deadline - Date.now(), 1));
             if (value) return value;
         } catch (error) {
             lastError = error;
