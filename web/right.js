@@ -129,6 +129,8 @@ function setStylesheet(id, href) {
   link.id = id;
   link.rel = 'stylesheet';
   link.href = href;
+  // Formulas typeset before the sheet arrived were measured without it.
+  link.addEventListener('load', () => formulaCache.forgetAll());
   document.head.appendChild(link);
 }
 
@@ -140,11 +142,13 @@ function setStyleText(id, text) {
 }
 
 function setPreviewMode(href) {
+  formulaCache.forgetAll();
   removeLayer('style');
   setStylesheet('style', href);
 }
 
 function setHighlight(css) {
+  formulaCache.forgetAll();
   removeLayer('hljs');
   setStyleText('hljs', css);
   highlightCss = css;
@@ -161,6 +165,7 @@ function prepareTheme(css, settings) {
 }
 
 function setCustomTheme(css) {
+  formulaCache.forgetAll();
   removeLayer('theme');
   customCss = prepareTheme(css, codeblockSettings);
   setStyleText('theme', customCss);
@@ -171,6 +176,7 @@ function setCodeblockSettings(settings) {
     codeblockSettings = { ...defaultCodeblockSettings, ...settings };
   }
   macStyle = codeblockSettings.isMacStyle === true;
+  if (macStyle || document.getElementById('macStyle')) formulaCache.forgetAll();
   removeLayer('macStyle');
   if (macStyle) setStylesheet('macStyle', 'mac_style.css');
 }

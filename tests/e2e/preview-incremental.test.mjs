@@ -58,3 +58,27 @@ test('incremental renders equal whole renders along edits', async () => {
   const differences = (await renderBothWays(texts)).filter(Boolean);
   assert.deepEqual(differences, []);
 });
+
+// The font around a formula decides part of its output (the container's font size), so
+// a formula kept from one place or one theme must not be reused in another.
+test('reused formulas match whole renders across places and theme changes', async () => {
+  const formulas = '$x_{1}^2 + \\alpha$ and $\\frac{a}{b}$';
+  const text = [
+    `## Heading ${formulas}`,
+    `Paragraph ${formulas}`,
+    `> Quote ${formulas}`,
+    `- item ${formulas}`,
+    `| a |\n|---|\n| ${formulas} |`,
+    '$$\n\\int_0^1 f(x)\\,dx\n$$',
+  ].join('\n\n');
+  const themes = [
+    '#tavrin h2 span { font-family: serif; } #tavrin p { font-family: monospace; font-size: 13px; }',
+    '#tavrin h2 span { font-family: monospace; } #tavrin p { font-family: serif; font-size: 19px; } #tavrin td { font-family: sans-serif; }',
+  ];
+  for (const theme of themes) {
+    await inPreview(app.driver).execute('setCustomTheme(arguments[0])', theme);
+    const differences = (await renderBothWays([text, `${text}\n\nmore`, text])).filter(Boolean);
+    assert.deepEqual(differences, [], `under ${theme}`);
+  }
+  await inPreview(app.driver).execute('setCustomTheme("")');
+});

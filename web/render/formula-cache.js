@@ -1,6 +1,6 @@
 // Typeset formulas kept between renders: a formula met again with the same TeX, the
-// same kind (display or inline) and the same surrounding metrics gets a copy of the
-// typesetter's earlier output instead of being compiled and typeset again. The copy is
+// same kind (display or inline) and the same place in the article's structure gets a
+// copy of the typesetter's earlier output instead of being compiled and typeset again. The copy is
 // taken before the menu is attached and before the output is wrapped, so the reused
 // formula goes through the same last steps as a new one.
 //
@@ -8,11 +8,28 @@
 // is deferred until the metrics are known (20), reuse or compile (101, after metrics at
 // 100), and keeping new output (160, after the assistive MathML at 153, before the menu
 // at 170).
+//
+// The output depends on the font around the formula (its size, and the ratio of its
+// x-height to its size, which sets the container's font-size). Measuring that is what
+// the typesetter's metrics step does, and it forces a layout of the whole article; the
+// key instead names what decides the font: the chain of elements (tag and class) from
+// the formula up to the article, under the style sheets in force. Any change of a style
+// layer drops everything kept (forgetAll).
 
 // TeX that changes the typesetter's state for other formulas (definitions, labels and
 // references) is never reused; when the set of such formulas in the article changes,
 // everything kept so far is dropped, as it may have been typeset under other definitions.
 const globalTexEffect = /\\(?:def|gdef|edef|xdef|let|newcommand|renewcommand|providecommand|DeclareMathOperator|newenvironment|renewenvironment|require|label|ref|eqref|newcolumntype|setOptions|tag)(?![a-zA-Z])/;
+
+// Tag and class of each element from a formula's text up to the article (or the body).
+function placeOf(node) {
+  let place = '';
+  for (let element = node && node.parentNode; element && element.nodeType === 1; element = element.parentNode) {
+    place += `${element.localName}.${element.getAttribute('class') || ''}>`;
+    if (element.id === 'tavrin' || element === document.body) break;
+  }
+  return place;
+}
 
 // State given to a reused formula: typeset, past the assistive MathML, before the menu.
 const REUSED_FORMULA_STATE = 160;
@@ -28,8 +45,12 @@ const formulaCache = {
 
   keyOf(math) {
     if (!this.enabled || globalTexEffect.test(math.math)) return null;
-    const m = math.metrics || {};
-    return `${math.display ? 'D' : 'I'}\u0000${m.em}\u0000${m.ex}\u0000${m.containerWidth}\u0000${m.lineWidth}\u0000${m.scale}\u0000${math.math}`;
+    return `${math.display ? 'D' : 'I'}\u0000${placeOf(math.start.node)}\u0000${math.math}`;
+  },
+
+  // After a change of the style sheets, kept output may no longer match.
+  forgetAll() {
+    this.entries.clear();
   },
 
   // Formulas not yet compiled: a copy of kept output, or compiled now.
