@@ -76,19 +76,25 @@ function forgetFormulaMenus(article) {
   }
 }
 
-// Takes a replaced article out of the page and cuts it into pieces. Anything that still
-// holds one of its nodes (a typesetter object, a listener, an image download still
-// running) then keeps only that small piece alive, not the whole article with every
-// formula: without this, memory grew by megabytes per render.
+// Takes a replaced article out of the page and, once the render is done, cuts it into
+// pieces. Anything that still holds one of its nodes (a typesetter object, a listener,
+// an image download still running) then keeps only that small piece alive, not the
+// whole article with every formula: without this, memory grew by megabytes per render.
+// Cutting frees most of the article's nodes, which is work the render need not wait for.
 function discardArticle(article) {
   forgetFormulas(article);
   article.remove();
+  setTimeout(() => cutApart(article), 0);
+}
+
+function cutApart(article) {
   for (const formula of article.querySelectorAll('mjx-container')) formula.replaceChildren();
   article.replaceChildren();
 }
 
 function typesetFormulas() {
   if (typeof MathJax === 'undefined' || !MathJax.typeset) return;
+  installQuickFormulaSearch(MathJax.startup.document);
   try {
     MathJax.typeset();
   } catch (error) {

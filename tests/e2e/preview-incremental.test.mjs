@@ -1,6 +1,6 @@
-// In the real preview, the incremental render (cached blocks, highlighting and typeset
-// formulas) must leave exactly the article that a from-scratch render leaves, along a
-// sequence of edits.
+// In the real preview, the incremental render (cached blocks, highlighting, typeset
+// formulas, the quick search for formulas) must leave exactly the article that a
+// from-scratch render leaves, along a sequence of edits.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { launch } from './harness/index.mjs';
@@ -26,6 +26,7 @@ async function renderBothWays(texts) {
     const render = (text, incremental) => {
       useIncrementalRender = incremental;
       formulaCache.enabled = incremental;
+      quickFormulaSearch.enabled = incremental;
       setContent(text);
       const article = document.getElementById('tavrin');
       return article ? strip(article.innerHTML) : null;
@@ -37,6 +38,7 @@ async function renderBothWays(texts) {
     });
     useIncrementalRender = true;
     formulaCache.enabled = true;
+    quickFormulaSearch.enabled = true;
     // Where they part, with a little context.
     const parting = (a, b) => {
       if (a === null || b === null) return { a, b };
@@ -70,6 +72,12 @@ test('reused formulas match whole renders across places and theme changes', asyn
     `- item ${formulas}`,
     `| a |\n|---|\n| ${formulas} |`,
     '$$\n\\int_0^1 f(x)\\,dx\n$$',
+    // Every other kind of delimiter, and text with none.
+    'Costs \\\\$5, not \\\\$6; \\\\(a^2\\\\) here.',
+    'Shown \\\\[b_1\\\\] as written.',
+    '\\begin{align} x &= 1 \\\\ y &= 2 \\end{align}',
+    '<div class="note">$z$ <span>plain</span> <b>$w$</b></div>',
+    'Plain words only, **bold** and `code $not$`.',
   ].join('\n\n');
   const themes = [
     '#tavrin h2 span { font-family: serif; } #tavrin p { font-family: monospace; font-size: 13px; }',
