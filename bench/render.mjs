@@ -1,17 +1,24 @@
 #!/usr/bin/env node
-// Preview render speed in the real program: the time from an onContentChange message
-// arriving in the preview to the new article being in the page and typeset, over a
-// series of edits of generated articles (about 15k and 150k characters, with formulas,
-// code blocks, tables, links and lists); then the memory of the page's web process
-// after 1,000 renders.
+// Preview render speed in the real program, over a series of edits of generated articles
+// (about 15k and 150k characters, with formulas, code blocks, tables, links and lists):
+//   handling  from an onContentChange message arriving in the preview to the new article
+//             being in the page and typeset (the handler's own time);
+//   round trip from posting the message to that point, which also takes in whatever the
+//             engine does between two messages (style, layout and paint of the article
+//             before).
+// Then the memory of the page's web process along 1,000 further renders.
 //
 //   tests/e2e/run.sh bench/render.mjs
-//   RENDERS=200 WHOLE=1 ... more renders, and from-scratch renders for comparison.
+//   RENDERS=200 LARGE_RENDERS=100 MEMORY_RENDERS=2000 WHOLE=1 ... more renders, and
+//   from-scratch renders for comparison (run.sh stops a file after three minutes).
+import fs from 'node:fs';
 import { execFileSync } from 'node:child_process';
 import { launch } from '../tests/e2e/harness/index.mjs';
 import { generateArticle } from '../tests/render/corpus.mjs';
 
+// Kept small enough by default for the test runner's three-minute limit per file.
 const renders = Number(process.env.RENDERS || 100);
+const largeRenders = Number(process.env.LARGE_RENDERS || 50);
 const memoryRenders = Number(process.env.MEMORY_RENDERS || 1000);
 
 function percentile(sorted, p) {
@@ -27,41 +34,76 @@ function timeRenders(driver, article, count, incremental) {
     const done = arguments[arguments.length - 1];
     useIncrementalRender = incremental;
     formulaCache.enabled = incremental;
-    const times = [];
+    quickFormulaSearch.enabled = incremental;
+    const handling = [];
+    const roundTrip = [];
     const middle = Math.floor(article.length / 2);
+    const onContentChange = messageHandlers.onContentChange;
+    messageHandlers.onContentChange = (data) => {
+      const start = performance.now();
+      onContentChange(data);
+      handling.push(performance.now() - start);
+    };
     const send = () => {
-      const content = article.slice(0, middle) + 'x'.repeat(times.length % 7) + article.slice(middle);
+      const content = article.slice(0, middle) + 'x'.repeat(roundTrip.length % 7) + article.slice(middle);
       window.postMessage({ type: 'onContentChange', content, sentAt: performance.now() }, location.origin);
     };
     const listener = (event) => {
       if (!event.data || event.data.type !== 'onContentChange') return;
-      times.push(performance.now() - event.data.sentAt);
-      if (times.length < count) {
+      roundTrip.push(performance.now() - event.data.sentAt);
+      if (roundTrip.length < count) {
         send();
         return;
       }
       window.removeEventListener('message', listener);
+      messageHandlers.onContentChange = onContentChange;
       useIncrementalRender = true;
       formulaCache.enabled = true;
-      done(times);
+      quickFormulaSearch.enabled = true;
+      done({ handling, roundTrip });
     };
     window.addEventListener('message', listener);
     send();`, article, count, incremental);
 }
 
-function report(label, times) {
+function summary(times) {
   const sorted = [...times].sort((a, b) => a - b);
-  console.log(`${label}: median ${percentile(sorted, 0.5).toFixed(1)} ms, p95 ${percentile(sorted, 0.95).toFixed(1)} ms (${times.length} renders)`);
+  return `median ${percentile(sorted, 0.5).toFixed(1)} ms, p95 ${percentile(sorted, 0.95).toFixed(1)} ms`;
 }
 
-// Resident memory of the web processes started under the driver (kB).
+function report(label, { handling, roundTrip }) {
+  console.log(`${label} (${handling.length} renders): handling ${summary(handling)}; round trip ${summary(roundTrip)}`);
+}
+
+// Resident memory of the web processes started under the driver (kB), from /proc.
 function webProcessMemory(app) {
   try {
-    const out = execFileSync('ps', ['-o', 'rss=,comm=', '-g', String(app.driverProcess.pid)], { encoding: 'utf8' });
-    return out.split('\n').filter((l) => /WebKitWebProces/.test(l)).reduce((sum, l) => sum + Number(l.trim().split(/\s+/)[0]), 0);
+    const out = execFileSync('ps', ['-o', 'pid=,comm=', '-g', String(app.driverProcess.pid)], { encoding: 'utf8' });
+    return out.split('\n').filter((line) => /WebKitWebProces/.test(line)).reduce((sum, line) => {
+      const status = fs.readFileSync(`/proc/${line.trim().split(/\s+/)[0]}/status`, 'utf8');
+      return sum + Number(/^VmRSS:\s+(\d+)/m.exec(status)[1]);
+    }, 0);
   } catch {
     return null;
   }
+}
+
+// What the page holds: elements, formulas the typesetter tracks, formulas and menu
+// listeners kept between renders, and the JavaScript heap where the engine tells it.
+function pageHoldings(driver) {
+  return driver.executeScript(`
+    const doc = MathJax.startup.document;
+    let formulasHeldByTypesetter = 0;
+    for (const item of doc.math) formulasHeldByTypesetter += 1;
+    const store = doc.menu && doc.menu.menu && doc.menu.menu.store;
+    return {
+      elements: document.getElementsByTagName('*').length,
+      formulasInArticle: document.querySelectorAll('#tavrin mjx-container').length,
+      formulasHeldByTypesetter,
+      keptFormulas: formulaCache.entries.size,
+      menuListenersHeld: store && store.attrMap ? Object.keys(store.attrMap).length : null,
+      jsHeapKB: performance.memory ? Math.round(performance.memory.usedJSHeapSize / 1024) : 'not reported by this engine',
+    };`);
 }
 
 const app = await launch();
@@ -76,22 +118,23 @@ try {
   await driver.executeScript('localStorage.setItem("wechatImageCdnPrefix", "https://cdn.invalid.example")');
   for (const size of [15000, 150000]) {
     const article = generateArticle(size, 3);
-    const formulas = (article.match(/\$\$|\$[^$\n]+\$/g) || []).length;
-    console.log(`article of ${article.length} characters, about ${formulas} formulas`);
     await timeRenders(driver, article, 3, true);
-    report('  incremental', await timeRenders(driver, article, renders, true));
-    if (process.env.WHOLE) report('  from scratch', await timeRenders(driver, article, Math.min(renders, 10), false));
+    const formulas = (await pageHoldings(driver)).formulasInArticle;
+    console.log(`article of ${article.length} characters, ${formulas} formulas`);
+    const count = size > 100000 ? largeRenders : renders;
+    report('  incremental', await timeRenders(driver, article, count, true));
+    if (process.env.WHOLE) report('  from scratch', await timeRenders(driver, article, Math.min(count, 5), false));
   }
   const article = generateArticle(15000, 5);
   await timeRenders(driver, article, 100, true);
-  const early = webProcessMemory(app);
-  await timeRenders(driver, article, memoryRenders, true);
-  const late = webProcessMemory(app);
-  const page = await driver.executeScript(`return {
-    elements: document.getElementsByTagName('*').length,
-    formulasHeldByTypesetter: MathJax.startup.document.math.length,
-    keptFormulas: formulaCache.entries.size }`);
-  console.log(`web process memory after 100 renders ${early} kB, after ${memoryRenders} more ${late} kB; ${JSON.stringify(page)}`);
+  console.log(`memory along ${memoryRenders} renders of a ${article.length}-character article:`);
+  console.log(`  after 100: web process ${webProcessMemory(app)} kB`);
+  const step = Math.max(1, Math.round(memoryRenders / 4));
+  for (let done = 0; done < memoryRenders; done += step) {
+    await timeRenders(driver, article, Math.min(step, memoryRenders - done), true);
+    console.log(`  after ${100 + Math.min(done + step, memoryRenders)}: web process ${webProcessMemory(app)} kB`);
+  }
+  console.log(`  page: ${JSON.stringify(await pageHoldings(driver))}`);
 } finally {
   await app.quit();
 }
