@@ -2,15 +2,20 @@
 
 #include "app/about_window.h"
 #include "app/app_info.h"
+#include "app/guarded.h"
 #include "app/main_window.h"
 #include "app/startup_error.h"
 #include "app/window_icon.h"
 
+#include <chrono>
 #include <system_error>
 
 namespace tavrin::app {
 
 namespace {
+
+// How long the program waits, with no window left, for the web engine to finish.
+constexpr std::chrono::milliseconds kEngineExitLimit{2000};
 
 // The folder of the real executable, which holds resources/ (the installed
 // bin/tavrin is a link to it).
@@ -51,6 +56,7 @@ Application::Application(const LaunchOptions& options)
 
 Application::~Application() {
     if (dropSource_) g_source_remove(dropSource_);
+    exitWait_.reset();
     colorScheme_.reset();
     windows_.clear();
     closedWindows_.clear();
@@ -95,14 +101,29 @@ void Application::windowClosed(const std::string& label) {
     closedWindows_.push_back(std::move(found->second));
     windows_.erase(found);
     if (!dropSource_) dropSource_ = g_idle_add(dropClosedWindows, this);
-    if (windows_.empty()) gtk_main_quit();
 }
 
 gboolean Application::dropClosedWindows(gpointer data) {
     auto* self = static_cast<Application*>(data);
     self->dropSource_ = 0;
     self->closedWindows_.clear();
+    if (self->windows_.empty()) self->exitOnceEngineIsDone();
     return G_SOURCE_REMOVE;
+}
+
+// Local storage reaches the disk in batches, committed when the engine closes
+// the profile: a page's last change (the user's last words before closing the
+// window) is saved only if the engine gets to do that before the program ends.
+// Letting go of the runtime (the views are gone already) makes the engine close
+// the profile and its network process commit and exit; the program waits for
+// that, within a bound, so that a stuck helper cannot keep it running.
+void Application::exitOnceEngineIsDone() {
+    if (exitWait_) return;
+    runtime_.reset();
+    runGuarded("waiting for the web engine", [this] {
+        exitWait_ = std::make_unique<ChildExitWait>(kEngineExitLimit, [] { gtk_main_quit(); });
+    });
+    if (!exitWait_) gtk_main_quit();
 }
 
 }  // namespace tavrin::app

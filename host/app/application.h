@@ -6,6 +6,7 @@
 #include "app/gtk_desktop.h"
 #include "app/scripted_desktop.h"
 #include "app/app_window.h"
+#include "app/child_exit_wait.h"
 #include "app/web_runtime.h"
 #include "app/window_directory.h"
 #include "bridge/bridge.h"
@@ -30,7 +31,8 @@ public:
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;
 
-    // Runs the event loop until the last window has closed.
+    // Runs the event loop until the last window has closed and the web engine has
+    // written out what the pages stored.
     int run();
 
     GtkWindow* window(const std::string& label) const override;
@@ -42,6 +44,7 @@ private:
     void openAbout();
     void windowClosed(const std::string& label);
     static gboolean dropClosedWindows(gpointer self);
+    void exitOnceEngineIsDone();
 
     LaunchOptions options_;
     std::filesystem::path dataDir_;
@@ -57,6 +60,7 @@ private:
     std::vector<std::unique_ptr<AppWindow>> closedWindows_;
     std::unique_ptr<ColorSchemeFollower> colorScheme_;
     guint dropSource_ = 0;
+    std::unique_ptr<ChildExitWait> exitWait_;
 };
 
 }  // namespace tavrin::app

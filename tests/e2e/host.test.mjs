@@ -8,7 +8,7 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { launch, bridgeCall, waitFor, startLoopbackServer, origin } from './harness/index.mjs';
+import { launch, bridgeCall, frame, waitFor, startLoopbackServer, origin } from './harness/index.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 
@@ -44,6 +44,47 @@ async function closeThroughPage(driver, handle, mainHandle) {
         await driver.switchTo().window(mainHandle);
     }
     await waitFor(async () => !(await driver.getAllWindowHandles()).includes(handle), 5000, 'the window to close');
+}
+
+// Closes every window through its page, as the user would, and waits for the
+// program to end by itself. Whatever the program stored must be on disk by then:
+// the web engine's helper processes it leaves behind are killed the moment it is
+// gone, as when the desktop session ends.
+async function closeAllAndAwaitExit(app) {
+    const pids = (args) => {
+        try {
+            return execFileSync('pgrep', args, { encoding: 'utf8' }).split('\n').filter(Boolean).map(Number);
+        } catch {
+            return []; // pgrep found none
+        }
+    };
+    const [program] = pids(['-g', String(app.driverProcess.pid), '-x', 'tavrin']);
+    assert.ok(program, 'the program runs');
+    const helpers = pids(['-P', String(program)]);
+    const driver = app.driver;
+    for (const handle of await driver.getAllWindowHandles()) {
+        await driver.switchTo().window(handle);
+        await driver.executeScript('setTimeout(() => window.tavrin.closeWindow(), 20); return true;');
+    }
+    const running = (pid) => {
+        try {
+            return !/^\d+ \(.*\) [ZX]/.test(fs.readFileSync(`/proc/${pid}/stat`, 'utf8'));
+        } catch {
+            return false;
+        }
+    };
+    const deadline = Date.now() + 15000;
+    while (running(program)) {
+        assert.ok(Date.now() < deadline, 'the program exits by itself once its windows are closed');
+        await new Promise((resolve) => setTimeout(resolve, 2));
+    }
+    for (const pid of helpers) {
+        try {
+            process.kill(pid, 'SIGKILL');
+        } catch {
+            // already gone
+        }
+    }
 }
 
 describe('one running program', () => {
@@ -506,14 +547,42 @@ describe('one running program', () => {
     });
 
     describe('local storage', () => {
-        test('survives a restart', async () => {
+        // The web engine writes local storage to disk in batches; what a page stores
+        // right before its window closes must still be there in the next run.
+        test('a value stored just before the program closes survives a restart', async () => {
             await driver.executeScript('localStorage.setItem("e2e-persist", "留存 ✓")');
-            // The web engine writes local storage to disk in batches, a moment after
-            // the change; a write made just before the program exits can be lost.
-            await new Promise((resolve) => setTimeout(resolve, 2000));
+            await closeAllAndAwaitExit(app);
             await app.restart();
             driver = app.driver;
             assert.equal(await driver.executeScript('return localStorage.getItem("e2e-persist")'), '留存 ✓');
+        });
+
+        test('the words typed right before the close button survive a restart', async () => {
+            const marker = ` last-words-${Date.now()}`;
+            await waitFor(() => frame(driver, 'leftFrame').execute(
+                'return typeof editor !== "undefined" && editor.getValue() !== ""'), 20000, 'the article in the editor');
+            await frame(driver, 'leftFrame').within(async () => {
+                await driver.executeScript('editor.focus(); editor.setCursor(editor.lineCount(), 0)');
+                await driver.actions().sendKeys(marker).perform();
+            });
+            await waitFor(() => driver.executeScript(
+                'return (localStorage.getItem("lastArticle") || "").endsWith(arguments[0])', marker),
+            5000, 'the page to store the typed words');
+            await closeAllAndAwaitExit(app);
+            await app.restart();
+            driver = app.driver;
+            const stored = await driver.executeScript('return localStorage.getItem("lastArticle")');
+            assert.ok(stored.endsWith(marker), `stored article ends with ${JSON.stringify(stored.slice(-40))}`);
+        });
+
+        test('with the About window open, the program still ends by itself and keeps what was stored', async () => {
+            await call(driver, 'emitWindowEvent', 'open-about');
+            await waitFor(async () => (await driver.getAllWindowHandles()).length === 2, 5000, 'the About window');
+            await driver.executeScript('localStorage.setItem("e2e-about-open", "kept")');
+            await closeAllAndAwaitExit(app);
+            await app.restart();
+            driver = app.driver;
+            assert.equal(await driver.executeScript('return localStorage.getItem("e2e-about-open")'), 'kept');
         });
     });
 });
