@@ -55,6 +55,10 @@ test('an emptied article is stored empty and replaced by the sample at the next 
 });
 
 test('a stored theme that cannot be read is reported at start', async () => {
+  // The start-up's own theme change stores its theme once the preview has it; only
+  // after that may the test plant its unreadable one.
+  await waitFor(() => frame(app.driver, 'rightFrame').execute('return customCss !== ""'), 10000,
+    'the stored theme applied');
   await app.driver.executeScript('localStorage.setItem("gzhTheme", "no_such_theme")');
   await closeAndRestart(app);
   await waitFor(() => app.messages().length > 0, 10000, 'a message box');
