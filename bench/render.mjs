@@ -18,7 +18,7 @@ import { generateArticle } from '../tests/render/corpus.mjs';
 
 // Kept small enough by default for the test runner's three-minute limit per file.
 const renders = Number(process.env.RENDERS || 100);
-const largeRenders = Number(process.env.LARGE_RENDERS || 50);
+const largeRenders = Number(process.env.LARGE_RENDERS || 40);
 const memoryRenders = Number(process.env.MEMORY_RENDERS || 1000);
 
 function percentile(sorted, p) {
@@ -127,12 +127,19 @@ try {
   }
   const article = generateArticle(15000, 5);
   await timeRenders(driver, article, 100, true);
-  console.log(`memory along ${memoryRenders} renders of a ${article.length}-character article:`);
-  console.log(`  after 100: web process ${webProcessMemory(app)} kB`);
+  console.log(`memory along ${memoryRenders} renders of a ${article.length}-character article`
+    + ' (web process resident set, right after the renders / after a 3 s pause, as a typist makes,'
+    + ' in which the engine collects garbage):');
+  const settled = async () => {
+    const busy = webProcessMemory(app);
+    await new Promise((resolve) => setTimeout(resolve, 3000));
+    return `${busy} kB / ${webProcessMemory(app)} kB`;
+  };
+  console.log(`  after 100: ${await settled()}`);
   const step = Math.max(1, Math.round(memoryRenders / 4));
   for (let done = 0; done < memoryRenders; done += step) {
     await timeRenders(driver, article, Math.min(step, memoryRenders - done), true);
-    console.log(`  after ${100 + Math.min(done + step, memoryRenders)}: web process ${webProcessMemory(app)} kB`);
+    console.log(`  after ${100 + Math.min(done + step, memoryRenders)}: ${await settled()}`);
   }
   console.log(`  page: ${JSON.stringify(await pageHoldings(driver))}`);
 } finally {
