@@ -6,11 +6,19 @@
 //   round trip from posting the message to that point, which also takes in whatever the
 //             engine does between two messages (style, layout and paint of the article
 //             before).
-// Then the memory of the page's web process along 1,000 further renders.
+// Then the memory of the page's web process along 1,000 further renders of one article,
+// and along a typing session: 3,000 renders of a 15k-character article, each with one
+// more character typed somewhere else in it, so every render brings blocks, code and
+// formulas that no cache has seen (whether memory levels off over a long session).
 //
 //   tests/e2e/run.sh bench/render.mjs
-//   RENDERS=200 LARGE_RENDERS=100 MEMORY_RENDERS=2000 WHOLE=1 ... more renders, and
-//   from-scratch renders for comparison (run.sh stops a file after three minutes).
+//   RENDERS=200 LARGE_RENDERS=100 MEMORY_RENDERS=2000 TYPING_RENDERS=10000 WHOLE=1 ...
+//   more renders, and from-scratch renders for comparison (run.sh stops a file after
+//   three minutes; for long sessions run it directly:
+//   xvfb-run -a dbus-run-session -- node bench/render.mjs).
+//   ONLY=typing runs the typing session alone. Its images show a small data: address
+//   (as downloaded WeChat images do); FAILING_IMAGES=1 keeps the generated addresses,
+//   which cannot load here, and every render then asks for each of them again.
 import fs from 'node:fs';
 import { execFileSync } from 'node:child_process';
 import { launch } from '../tests/e2e/harness/index.mjs';
@@ -20,6 +28,8 @@ import { generateArticle } from '../tests/render/corpus.mjs';
 const renders = Number(process.env.RENDERS || 100);
 const largeRenders = Number(process.env.LARGE_RENDERS || 40);
 const memoryRenders = Number(process.env.MEMORY_RENDERS || 1000);
+const typingRenders = Number(process.env.TYPING_RENDERS || 3000);
+const only = process.env.ONLY || '';
 
 function percentile(sorted, p) {
   return sorted[Math.min(sorted.length - 1, Math.floor(p * sorted.length))];
@@ -64,6 +74,41 @@ function timeRenders(driver, article, count, incremental) {
     };
     window.addEventListener('message', listener);
     send();`, article, count, incremental);
+}
+
+// Renders `count` times, each after typing one character at a place drawn from a
+// seeded random source; the text typed so far stays in the page between calls.
+function typeRenders(driver, article, count) {
+  return driver.executeAsyncScript(`
+    const [article, count] = arguments;
+    const done = arguments[arguments.length - 1];
+    const typing = window.typingSession || (window.typingSession = { text: article, seed: 7 });
+    const random = () => {
+      typing.seed = (typing.seed * 1664525 + 1013904223) >>> 0;
+      return typing.seed / 0x100000000;
+    };
+    const letters = 'abcdefghijklmnopqrstuvwxyz 中文';
+    let rendered = 0;
+    const send = () => {
+      // Past the YAML header, which a stray character could make invalid (no article).
+      const body = typing.text.indexOf('\\n---\\n', 3) + 5;
+      const at = body + Math.floor(random() * (typing.text.length + 1 - body));
+      const letter = letters[Math.floor(random() * letters.length)];
+      typing.text = typing.text.slice(0, at) + letter + typing.text.slice(at);
+      window.postMessage({ type: 'onContentChange', content: typing.text }, location.origin);
+    };
+    const listener = (event) => {
+      if (!event.data || event.data.type !== 'onContentChange') return;
+      rendered += 1;
+      if (rendered < count) {
+        send();
+        return;
+      }
+      window.removeEventListener('message', listener);
+      done({ length: typing.text.length, formulas: document.querySelectorAll('#tavrin mjx-container').length });
+    };
+    window.addEventListener('message', listener);
+    send();`, article, count);
 }
 
 function summary(times) {
@@ -116,30 +161,55 @@ try {
   // The generated articles hold WeChat-hosted image addresses; with no network here,
   // their downloads would only fail. Point the prefix elsewhere so renders are timed alone.
   await driver.executeScript('localStorage.setItem("wechatImageCdnPrefix", "https://cdn.invalid.example")');
-  for (const size of [15000, 150000]) {
-    const article = generateArticle(size, 3);
-    await timeRenders(driver, article, 3, true);
-    const formulas = (await pageHoldings(driver)).formulasInArticle;
-    console.log(`article of ${article.length} characters, ${formulas} formulas`);
-    const count = size > 100000 ? largeRenders : renders;
-    report('  incremental', await timeRenders(driver, article, count, true));
-    if (process.env.WHOLE) report('  from scratch', await timeRenders(driver, article, Math.min(count, 5), false));
+  if (only !== 'typing') {
+    for (const size of [15000, 150000]) {
+      const article = generateArticle(size, 3);
+      await timeRenders(driver, article, 3, true);
+      const formulas = (await pageHoldings(driver)).formulasInArticle;
+      console.log(`article of ${article.length} characters, ${formulas} formulas`);
+      const count = size > 100000 ? largeRenders : renders;
+      report('  incremental', await timeRenders(driver, article, count, true));
+      if (process.env.WHOLE) report('  from scratch', await timeRenders(driver, article, Math.min(count, 5), false));
+    }
+    const article = generateArticle(15000, 5);
+    await timeRenders(driver, article, 100, true);
+    console.log(`memory along ${memoryRenders} renders of a ${article.length}-character article`
+      + ' (web process resident set, right after the renders / after a 3 s pause, as a typist makes,'
+      + ' in which the engine collects garbage):');
+    const settled = async () => {
+      const busy = webProcessMemory(app);
+      await new Promise((resolve) => setTimeout(resolve, 3000));
+      return `${busy} kB / ${webProcessMemory(app)} kB`;
+    };
+    console.log(`  after 100: ${await settled()}`);
+    const step = Math.max(1, Math.round(memoryRenders / 4));
+    for (let done = 0; done < memoryRenders; done += step) {
+      await timeRenders(driver, article, Math.min(step, memoryRenders - done), true);
+      console.log(`  after ${100 + Math.min(done + step, memoryRenders)}: ${await settled()}`);
+    }
+    console.log(`  page: ${JSON.stringify(await pageHoldings(driver))}`);
   }
-  const article = generateArticle(15000, 5);
-  await timeRenders(driver, article, 100, true);
-  console.log(`memory along ${memoryRenders} renders of a ${article.length}-character article`
-    + ' (web process resident set, right after the renders / after a 3 s pause, as a typist makes,'
-    + ' in which the engine collects garbage):');
-  const settled = async () => {
+
+  const loadable = '![$1](data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==)';
+  const generated = generateArticle(15000, 11);
+  const typed = process.env.FAILING_IMAGES ? generated : generated.replace(/!\[([^\]]*)\]\([^)]*\)/g, loadable);
+  await driver.navigate().refresh();
+  await driver.wait(() => driver.executeScript(
+    'return document.readyState === "complete" && !!(window.MathJax && MathJax.typeset) && typeof setContent === "function"'), 20000);
+  await typeRenders(driver, typed, 20);
+  console.log(`memory along a typing session of ${typingRenders} renders, from a ${typed.length}-character article,`
+    + ' one character typed at a new place each time (right after the renders / after a 4 s pause):');
+  const pause = () => new Promise((resolve) => setTimeout(resolve, 4000));
+  const start = webProcessMemory(app);
+  await pause();
+  console.log(`  start: ${start} kB / ${webProcessMemory(app)} kB`);
+  const batch = 500;
+  for (let done = 0; done < typingRenders; done += batch) {
+    const { length, formulas } = await typeRenders(driver, typed, Math.min(batch, typingRenders - done));
     const busy = webProcessMemory(app);
-    await new Promise((resolve) => setTimeout(resolve, 3000));
-    return `${busy} kB / ${webProcessMemory(app)} kB`;
-  };
-  console.log(`  after 100: ${await settled()}`);
-  const step = Math.max(1, Math.round(memoryRenders / 4));
-  for (let done = 0; done < memoryRenders; done += step) {
-    await timeRenders(driver, article, Math.min(step, memoryRenders - done), true);
-    console.log(`  after ${100 + Math.min(done + step, memoryRenders)}: ${await settled()}`);
+    await pause();
+    console.log(`  after ${Math.min(done + batch, typingRenders)} (${length} characters, ${formulas} formulas):`
+      + ` ${busy} kB / ${webProcessMemory(app)} kB`);
   }
   console.log(`  page: ${JSON.stringify(await pageHoldings(driver))}`);
 } finally {
