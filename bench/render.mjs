@@ -18,7 +18,8 @@
 //   xvfb-run -a dbus-run-session -- node bench/render.mjs).
 //   ONLY=typing runs the typing session alone. Its images show a small data: address
 //   (as downloaded WeChat images do); FAILING_IMAGES=1 keeps the generated addresses,
-//   which cannot load here, and every render then asks for each of them again.
+//   which cannot load here, and every render then asks for each of them again
+//   (FAILING_IMAGES=https or =relative: only the web or only the relative ones).
 import fs from 'node:fs';
 import { execFileSync } from 'node:child_process';
 import { launch } from '../tests/e2e/harness/index.mjs';
@@ -192,7 +193,12 @@ try {
 
   const loadable = '![$1](data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==)';
   const generated = generateArticle(15000, 11);
-  const typed = process.env.FAILING_IMAGES ? generated : generated.replace(/!\[([^\]]*)\]\([^)]*\)/g, loadable);
+  // FAILING_IMAGES=https or =relative keeps only that kind of failing address.
+  const failing = process.env.FAILING_IMAGES || '';
+  const keeps = (address) => failing === '1' || (failing === 'https' && /^https:/.test(address))
+    || (failing === 'relative' && !/^[a-z]+:/.test(address));
+  const typed = generated.replace(/!\[([^\]]*)\]\(([^)]*)\)/g,
+    (image, alt, address) => (keeps(address) ? image : loadable.replace('$1', alt)));
   await driver.navigate().refresh();
   await driver.wait(() => driver.executeScript(
     'return document.readyState === "complete" && !!(window.MathJax && MathJax.typeset) && typeof setContent === "function"'), 20000);

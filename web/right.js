@@ -9,7 +9,8 @@
 //   codeblockSettings    the current code-block settings record
 //   postprocessMarkdown  the Markdown of the last conversion, after the front-matter step
 //   revertImages(el)     puts the WeChat addresses back into a copy of the article
-// The article itself is the element #tavrin, made anew at every render.
+// The article itself is the element #tavrin, made anew at every render (its images are
+// carried over where unchanged).
 
 let customCss = '';
 let highlightCss = '';
@@ -104,22 +105,76 @@ function typesetFormulas() {
 
 function setContent(text) {
   const previous = document.getElementById('tavrin');
-  if (previous) discardArticle(previous);
   let html;
   try {
     html = convertMarkdown(typeof text === 'string' ? text : '');
   } catch (error) {
     // An article that cannot be converted is not shown until the next render succeeds.
     console.warn('文章转换失败', error);
+    if (previous) discardArticle(previous);
     return;
   }
-  const article = document.createElement('section');
-  article.innerHTML = html;
+  const article = buildArticle(html, previous);
+  if (previous) discardArticle(previous);
   article.id = 'tavrin';
   article.className = 'preview';
   document.body.appendChild(article);
   typesetFormulas();
   handleImages(article);
+}
+
+// ---------------------------------------------------------------------------
+// Images carried over from one article to the next. A new <img> element asks for its
+// address again, and the engine keeps something of every request to an address that
+// fails (an offline web address, a relative one that is not found) for good: typing in
+// an article with such images made memory grow at every render. An image whose HTML is
+// the same as one in the previous article is that element, moved: it keeps whatever it
+// loaded or failed to load, and the article's HTML is the same as a fresh one's.
+
+// The HTML each image was made from, as the converter gave it: later steps (the WeChat
+// address exchange) change its attributes.
+const imageMarkup = new WeakMap();
+
+// The previous article's images by their markup, in document order.
+function reusableImages(previous) {
+  const byMarkup = new Map();
+  if (!previous) return byMarkup;
+  for (const image of previous.getElementsByTagName('img')) {
+    const markup = imageMarkup.get(image);
+    if (markup === undefined) continue;
+    const same = byMarkup.get(markup);
+    if (same) same.push(image);
+    else byMarkup.set(markup, [image]);
+  }
+  return byMarkup;
+}
+
+// The new article, not yet in the page. Its HTML is parsed in a template, where no image
+// starts loading; images met before take the previous article's elements (each once, in
+// order), which are only moved within the page.
+function buildArticle(html, previous) {
+  const article = document.createElement('section');
+  const reusable = html.includes('<img') ? reusableImages(previous) : new Map();
+  if (reusable.size === 0) {
+    article.innerHTML = html;
+  } else {
+    const template = document.createElement('template');
+    template.innerHTML = html;
+    const moves = [];
+    for (const image of template.content.querySelectorAll('img')) {
+      const same = reusable.get(image.outerHTML);
+      if (!same || same.length === 0) continue;
+      const placeholder = document.createComment('');
+      image.replaceWith(placeholder);
+      moves.push([placeholder, same.shift()]);
+    }
+    article.append(template.content);
+    for (const [placeholder, image] of moves) placeholder.replaceWith(image);
+  }
+  for (const image of article.getElementsByTagName('img')) {
+    if (!imageMarkup.has(image)) imageMarkup.set(image, image.outerHTML);
+  }
+  return article;
 }
 
 // ---------------------------------------------------------------------------
@@ -278,14 +333,28 @@ function isWechatImageAddress(address) {
   return typeof address === 'string' && address.startsWith(getWechatImageCdnPrefix());
 }
 
+// Download state of each WeChat-hosted image: "pending", "done" or "failed". An image
+// carried over from the previous article keeps its download; one that failed is tried
+// again, as a new element would be.
+const wechatDownloads = new WeakMap();
+
 function handleImages(container) {
   for (const image of container.querySelectorAll('img')) {
-    const address = image.getAttribute('src');
+    const state = wechatDownloads.get(image);
+    if (state === 'pending' || state === 'done') continue;
+    const address = state === 'failed' ? image.getAttribute('data-src') : image.getAttribute('src');
     if (!isWechatImageAddress(address)) continue;
     image.setAttribute('data-src', address);
+    wechatDownloads.set(image, 'pending');
     downloadImage(address).then(
-      (dataUrl) => image.setAttribute('src', dataUrl),
-      (error) => console.warn('图片下载失败', address, error),
+      (dataUrl) => {
+        wechatDownloads.set(image, 'done');
+        image.setAttribute('src', dataUrl);
+      },
+      (error) => {
+        wechatDownloads.set(image, 'failed');
+        console.warn('图片下载失败', address, error);
+      },
     );
   }
 }

@@ -1,0 +1,110 @@
+// Images across renders: an image whose markup is unchanged keeps its element, so it
+// does not ask for its address again, and the article's HTML stays that of a fresh render.
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { launch, startLoopbackServer, waitFor } from './harness/index.mjs';
+import { inPreview, renderArticle, waitForPreviewReady } from './preview-helpers.mjs';
+
+const png = Buffer.from('89504e470d0a1a0a0000000d49484452000000010000000108060000001f15c4890000000d4944415478da63f8cfc0f01f0005000201e2215bc80000000049454e44ae426082', 'hex');
+
+let app;
+let driver;
+let server;
+const requests = new Map();
+
+before(async () => {
+  server = await startLoopbackServer((request, response) => {
+    requests.set(request.url, (requests.get(request.url) || 0) + 1);
+    if (request.url.startsWith('/missing')) {
+      response.writeHead(404, { 'Cache-Control': 'no-store' });
+      response.end();
+      return;
+    }
+    response.writeHead(200, { 'Content-Type': 'image/png', 'Cache-Control': 'no-store' });
+    response.end(png);
+  });
+  app = await launch();
+  driver = app.driver;
+  await waitForPreviewReady(driver);
+});
+
+after(async () => {
+  await app?.quit();
+  await server?.close();
+});
+
+const countOf = (path) => requests.get(path) || 0;
+
+// The article's HTML, and that of the converter's output parsed afresh.
+function articleAndFresh(text) {
+  return inPreview(driver).execute(`
+    const fresh = document.createElement('template');
+    fresh.innerHTML = markdownParser.parse(arguments[0]);
+    return { article: document.getElementById('tavrin').innerHTML, fresh: fresh.innerHTML };`, text);
+}
+
+// Settles once every image of the article has finished loading or failing.
+function imagesSettled() {
+  return waitFor(() => inPreview(driver).execute(
+    'return [...document.querySelectorAll("#tavrin img")].every((i) => i.complete)'), 10000, 'the images');
+}
+
+test('an unchanged image keeps its element and is not requested again; a changed one is', async () => {
+  const article = (words, width) => [
+    `![ok](${server.url}/ok.png) ${words}`,
+    `![gone](${server.url}/missing.png)`,
+    `![gone](${server.url}/missing.png){width=${width}}`,
+    `<p><img src="${server.url}/missing-raw.png" alt="raw"></p>`,
+    `![gone](${server.url}/missing.png) again`,
+  ].join('\n\n');
+  await renderArticle(driver, article('one', 1));
+  await imagesSettled();
+  await inPreview(driver).execute('window.firstImages = [...document.querySelectorAll("#tavrin img")]');
+  const before = { ok: countOf('/ok.png'), missing: countOf('/missing.png'), raw: countOf('/missing-raw.png') };
+  assert.ok(before.ok >= 1 && before.missing >= 1 && before.raw >= 1, JSON.stringify(before));
+
+  for (const words of ['two', 'three', 'four']) {
+    const text = article(words, 1);
+    await renderArticle(driver, text);
+    await imagesSettled();
+    const { article: html, fresh } = await articleAndFresh(text);
+    assert.equal(html, fresh);
+  }
+  assert.deepEqual({ ok: countOf('/ok.png'), missing: countOf('/missing.png'), raw: countOf('/missing-raw.png') }, before);
+  assert.equal(await inPreview(driver).execute(
+    'const now = [...document.querySelectorAll("#tavrin img")]; return now.length === firstImages.length && now.every((i, n) => i === firstImages[n])'), true);
+
+  // Another width is another image: only that one is made and requested anew.
+  await renderArticle(driver, article('four', 2));
+  await imagesSettled();
+  assert.deepEqual(await inPreview(driver).execute(
+    'return [...document.querySelectorAll("#tavrin img")].map((i) => firstImages.includes(i))'), [true, true, false, true, true]);
+  assert.deepEqual({ ok: countOf('/ok.png'), raw: countOf('/missing-raw.png') }, { ok: before.ok, raw: before.raw });
+  assert.ok(countOf('/missing.png') > before.missing);
+});
+
+test('a WeChat-hosted image carried over ends as a fresh render leaves it', async () => {
+  await driver.executeScript('localStorage.setItem("wechatImageCdnPrefix", arguments[0])', `${server.url}/wx`);
+  try {
+    const address = `${server.url}/wx/a.png`;
+    const state = () => waitFor(async () => {
+      const list = await inPreview(driver).execute(
+        'return [...document.querySelectorAll("#tavrin img")].map((i) => ({ src: i.getAttribute("src"), dataSrc: i.getAttribute("data-src") }))');
+      return list.every((i) => i.src.startsWith('data:')) ? list : null;
+    }, 10000, 'the downloaded image');
+    const expected = [{ src: `data:image/png;base64,${png.toString('base64')}`, dataSrc: address }];
+    await renderArticle(driver, `![w](${address}) one`);
+    assert.deepEqual(await state(), expected);
+    await inPreview(driver).execute('window.firstWechat = document.querySelector("#tavrin img")');
+    await renderArticle(driver, `![w](${address}) two`);
+    assert.deepEqual(await state(), expected);
+    assert.equal(await inPreview(driver).execute('return document.querySelector("#tavrin img") === firstWechat'), true);
+    const reverted = await inPreview(driver).execute(`
+      const copy = document.getElementById('tavrin').cloneNode(true);
+      revertImages(copy);
+      return copy.innerHTML;`);
+    assert.equal(reverted, `<p><img src="${address}" alt="w" title="w" data-src="${address}"> two</p>\n`);
+  } finally {
+    await driver.executeScript('localStorage.removeItem("wechatImageCdnPrefix")');
+  }
+});
