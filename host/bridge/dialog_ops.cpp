@@ -65,31 +65,34 @@ std::function<void(std::optional<std::string>)> onChosen(ServicesPtr services, b
     };
 }
 
+// The dialog's filters, or nothing after answering the page with why they are unusable.
+std::optional<std::vector<FileFilter>> filtersOrRespond(const Json& options, Respond& respond) {
+    auto filters = readFilters(options);
+    if (auto* problem = std::get_if<Problem>(&filters)) {
+        respond(Outcome::failure(*problem));
+        return std::nullopt;
+    }
+    return std::get<std::vector<FileFilter>>(std::move(filters));
+}
+
 }  // namespace
 
 void registerDialogOperations(Registry& operations, const ServicesPtr& services) {
     operations.add("openFileDialog", positional("openFileDialog", {{"options", ArgType::Record, false}}),
                    [services](const Caller& caller, const Json& args, Respond respond) {
                        const Json& options = argAt(args, 0);
-                       auto filters = readFilters(options);
-                       if (auto* problem = std::get_if<Problem>(&filters)) {
-                           respond(Outcome::failure(*problem));
-                           return;
-                       }
+                       auto filters = filtersOrRespond(options, respond);
+                       if (!filters) return;
                        bool multiple = options.is_object() && options.value("multiple", false);
-                       services->desktop.openFileDialog(caller, std::get<std::vector<FileFilter>>(filters), multiple,
+                       services->desktop.openFileDialog(caller, *filters, multiple,
                                                         onChosen(services, false, std::move(respond)));
                    });
     operations.add("saveFileDialog", positional("saveFileDialog", {{"options", ArgType::Record, false}}),
                    [services](const Caller& caller, const Json& args, Respond respond) {
                        const Json& options = argAt(args, 0);
-                       auto filters = readFilters(options);
-                       if (auto* problem = std::get_if<Problem>(&filters)) {
-                           respond(Outcome::failure(*problem));
-                           return;
-                       }
-                       services->desktop.saveFileDialog(caller, std::get<std::vector<FileFilter>>(filters),
-                                                        textOption(options, "defaultPath"),
+                       auto filters = filtersOrRespond(options, respond);
+                       if (!filters) return;
+                       services->desktop.saveFileDialog(caller, *filters, textOption(options, "defaultPath"),
                                                         onChosen(services, true, std::move(respond)));
                    });
     // The text may be anything a page caught; a non-text is shown as its JSON form.
