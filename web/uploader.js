@@ -1,2 +1,120 @@
-// Uploading pasted or dropped images to the WeChat material library. Filled in with
-// the image-host feature; loaded already so the editor page's script list is final.
+// Uploading pasted or dropped images to the WeChat Official Account material library.
+// The account's AppSecret and access token leave the credential store only for the
+// request that needs them: they are never logged, stored in local storage or quoted
+// in an error text.
+
+// WeChat's API host. Kept as a local-storage setting, not shown in the settings page,
+// so that a user behind a proxy (or a test with its own server) can point it elsewhere.
+const defaultWechatApiBase = 'https://api.weixin.qq.com';
+
+function getWechatApiBase() {
+  const stored = localStorage.getItem('wechatApiBase');
+  return (stored ? stored : defaultWechatApiBase).replace(/\/+$/, '');
+}
+
+// Quoted answers are cut to this many characters: a message box is no place for a
+// whole error page.
+const quotedAnswerLimit = 500;
+
+// The text of a server's answer as an error message may quote it: secrets replaced,
+// and cut short.
+function quoteAnswer(text, secrets) {
+  let quoted = String(text);
+  for (const secret of secrets) {
+    if (typeof secret === 'string' && secret !== '') quoted = quoted.split(secret).join('***');
+  }
+  return quoted.length > quotedAnswerLimit ? `${quoted.slice(0, quotedAnswerLimit)}…` : quoted;
+}
+
+// An answer read as text: the parsed JSON value and the text to quote (the JSON text of
+// a JSON answer, the body as received otherwise).
+function readAnswer(response) {
+  const body = typeof response.data === 'string' ? response.data : JSON.stringify(response.data);
+  try {
+    const value = JSON.parse(body);
+    return { value, text: JSON.stringify(value) };
+  } catch {
+    return { value: undefined, text: body };
+  }
+}
+
+function hasErrorCode(answer) {
+  return isPlainRecord(answer) && answer.errcode !== undefined && answer.errcode !== null && Number(answer.errcode) !== 0;
+}
+
+class WechatUploader {
+  constructor(host) {
+    this.host = { ...host };
+    const base = getWechatApiBase();
+    this.tokenUrl = `${base}/cgi-bin/token`;
+    this.uploadUrl = `${base}/cgi-bin/material/add_material`;
+  }
+
+  secrets() {
+    return [this.host.appSecret, this.host.accessToken];
+  }
+
+  uploadImage(file) {
+    return this.uploadMaterial('image', file);
+  }
+
+  // Completes with WeChat's whole token answer.
+  async fetchAccessToken() {
+    const query = `grant_type=client_credential&appid=${encodeURIComponent(this.host.appId ?? '')}`
+      + `&secret=${encodeURIComponent(this.host.appSecret ?? '')}`;
+    const response = await bridge().httpFetch(`${this.tokenUrl}?${query}`, { method: 'GET', responseType: 'text' });
+    const answer = readAnswer(response);
+    const token = answer.value;
+    if (isPlainRecord(token) && typeof token.access_token === 'string' && token.access_token !== '') return token;
+    if (hasErrorCode(token)) {
+      throw new Error(`获取 Access Token 失败，错误码：${token.errcode}，${quoteAnswer(token.errmsg, this.secrets())}`);
+    }
+    throw new Error(`获取 Access Token 失败: ${quoteAnswer(answer.text, this.secrets())}`);
+  }
+
+  // A stored token serves until the last millisecond of its lifetime. A new one is
+  // stored with the WeChat record, which is always the first of the list.
+  async ensureAccessToken() {
+    const now = Date.now();
+    if (this.host.accessToken && Number(this.host.expireTime) > now) return;
+    const answer = await this.fetchAccessToken();
+    this.host.accessToken = answer.access_token;
+    this.host.expireTime = Date.now() + (Number(answer.expires_in) || 0) * 1000;
+    const hosts = await getCustomImageHosts();
+    hosts[0] = this.host;
+    await saveCustomImageHosts(hosts);
+  }
+
+  async uploadMaterial(type, file) {
+    await this.ensureAccessToken();
+    if (!this.host.accessToken) throw new Error('未获取到有效的Access Token');
+    const bytes = new Uint8Array(await file.arrayBuffer());
+    const query = `access_token=${encodeURIComponent(this.host.accessToken)}&type=${encodeURIComponent(type)}`;
+    const response = await bridge().httpFetch(`${this.uploadUrl}?${query}`, {
+      method: 'POST',
+      headers: { 'Content-Type': 'multipart/form-data' },
+      body: { form: [{ name: 'media', value: { bytes, mime: file.type, fileName: file.name } }] },
+      responseType: 'text',
+    });
+    const answer = readAnswer(response);
+    const result = answer.value;
+    if (hasErrorCode(result)) {
+      throw new Error(`上传失败，错误码：${result.errcode}，错误信息：${quoteAnswer(result.errmsg, this.secrets())}`);
+    }
+    if (!isPlainRecord(result) || typeof result.url !== 'string' || result.url === '') {
+      throw new Error(`上传失败，微信的回答中没有图片地址：${quoteAnswer(answer.text, this.secrets())}`);
+    }
+    return result.url.replace('http://', 'https://');
+  }
+}
+
+class Uploader {
+  // Completes with the image's address, or with nothing for an image host of a kind
+  // this program cannot upload to.
+  async uploadImage(file) {
+    const host = await getEnabledImageHost();
+    if (!host) throw new Error('未启用图床');
+    if (host.type === 'gzh') return new WechatUploader(host).uploadImage(file);
+    return undefined;
+  }
+}

@@ -45,6 +45,10 @@ std::variant<FetchRequest, std::string> readFetchRequest(const Json& args);
 // answer whose body is not the JSON the page asked for.
 Outcome fetchResult(const FetchResponse& response, ResponseType type);
 
+// `url` as error texts may quote it: without its query and fragment, which can carry
+// secrets (API keys and tokens travel in queries).
+std::string addressForMessages(const std::string& url);
+
 // Sends the request and waits for the whole answer (call from a worker thread).
 // Connecting and each read or write give up after `timeout`.
 Outcome performFetch(const FetchRequest& request, std::chrono::seconds timeout);

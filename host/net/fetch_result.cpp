@@ -35,6 +35,10 @@ Json headerRecord(const Headers& headers) {
 
 }  // namespace
 
+std::string addressForMessages(const std::string& url) {
+    return url.substr(0, url.find_first_of("?#"));
+}
+
 Outcome fetchResult(const FetchResponse& response, ResponseType type) {
     bool ok = response.status >= 200 && response.status <= 299;
     Json data;
@@ -47,7 +51,7 @@ Outcome fetchResult(const FetchResponse& response, ResponseType type) {
         } else {
             data = Json::parse(response.body, nullptr, false);
             if (data.is_discarded()) {
-                if (ok) return Outcome::failure("the response from " + response.url + " is not valid JSON");
+                if (ok) return Outcome::failure("the response from " + addressForMessages(response.url) + " is not valid JSON");
                 data = validUtf8(response.body);
             }
         }

@@ -29,23 +29,25 @@ std::string uriText(GUri* uri) {
 }  // namespace
 
 Outcome performFetch(const FetchRequest& request, std::chrono::seconds timeout) {
+    const std::string address = addressForMessages(request.url);
     GErrorPtr error;
     GUri* parsed = g_uri_parse(request.url.c_str(), static_cast<GUriFlags>(SOUP_HTTP_URI_FLAGS), ErrorOut(error));
     std::unique_ptr<GUri, decltype(&g_uri_unref)> uri(parsed, &g_uri_unref);
-    if (!uri) return Outcome::failure(errorText(error.get(), "invalid URL " + request.url));
+    // GLib's own text would quote the whole address, query included.
+    if (!uri) return Outcome::failure("invalid URL " + address);
     std::string scheme = g_uri_get_scheme(uri.get());
     if (g_ascii_strcasecmp(scheme.c_str(), "http") != 0 && g_ascii_strcasecmp(scheme.c_str(), "https") != 0) {
-        return Outcome::failure("unsupported URL " + request.url + ": only http and https are allowed");
+        return Outcome::failure("unsupported URL " + address + ": only http and https are allowed");
     }
     if (g_uri_get_host(uri.get()) == nullptr || *g_uri_get_host(uri.get()) == '\0') {
-        return Outcome::failure("invalid URL " + request.url + ": no host");
+        return Outcome::failure("invalid URL " + address + ": no host");
     }
 
     auto seconds = static_cast<guint>(timeout.count());
     GObjectPtr<SoupSession> session(
         soup_session_new_with_options("timeout", seconds, "idle-timeout", seconds, "user-agent", "Tavrin", nullptr));
     GObjectPtr<SoupMessage> message(soup_message_new_from_uri(request.method.c_str(), uri.get()));
-    if (!message) return Outcome::failure("invalid request to " + request.url);
+    if (!message) return Outcome::failure("invalid request to " + address);
 
     SoupMessageHeaders* headers = soup_message_get_request_headers(message.get());
     for (const auto& [name, value] : request.headers) soup_message_headers_append(headers, name.c_str(), value.c_str());
@@ -58,9 +60,9 @@ Outcome performFetch(const FetchRequest& request, std::chrono::seconds timeout) 
     GBytesPtr body(soup_session_send_and_read(session.get(), message.get(), nullptr, ErrorOut(error)));
     if (!body) {
         if (g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_TIMED_OUT)) {
-            return Outcome::failure("request timed out: " + request.url);
+            return Outcome::failure("request timed out: " + address);
         }
-        return Outcome::failure(errorText(error.get(), "request to " + request.url + " failed"));
+        return Outcome::failure(errorText(error.get(), "request to " + address + " failed"));
     }
 
     FetchResponse response;

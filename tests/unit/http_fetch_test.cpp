@@ -213,6 +213,19 @@ TEST_F(HttpFetch, AHangingServerTimesOut) {
     EXPECT_EQ(outcome.error, "request timed out: " + base + "/hang");
 }
 
+// Queries carry API secrets; failure texts quote addresses without them.
+TEST_F(HttpFetch, FailureTextsLeaveTheQueryOut) {
+    EXPECT_EQ(fetch("/hang?secret=S3CR3T").error, "request timed out: " + base + "/hang");
+    EXPECT_EQ(fetch("/html?access_token=T0K3N#part").error, "the response from " + base + "/html is not valid JSON");
+    EXPECT_EQ(callBridge(bridge, "httpFetch", bridge::Json::array({"ftp://h/x?secret=S3CR3T"})).error,
+              "unsupported URL ftp://h/x: only http and https are allowed");
+    EXPECT_EQ(callBridge(bridge, "httpFetch", bridge::Json::array({"no url?secret=S3CR3T"})).error, "invalid URL no url");
+    soup_server_disconnect(server.get());
+    Outcome refused = fetch("/json?secret=S3CR3T");
+    EXPECT_EQ(refused.error.rfind("request to " + base + "/json failed: ", 0), 0u) << refused.error;
+    EXPECT_EQ(refused.error.find("S3CR3T"), std::string::npos) << refused.error;
+}
+
 TEST_F(HttpFetch, NetworkErrorsAndBadRequestsReject) {
     soup_server_disconnect(server.get());
     Outcome refused = fetch("/json");

@@ -1,0 +1,236 @@
+// Pasting and dropping image files into the editor: uploaded to a loopback server that
+// answers as WeChat's token and material endpoints do, and linked into the text.
+import { after, before, beforeEach, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { frame, launch, waitFor } from './harness/index.mjs';
+import { waitForArticle } from './workbench-helpers.mjs';
+import { startWechatServer } from './wechat-server.mjs';
+
+const appId = 'wx0123456789abcdef';
+const appSecret = 'feedc0de5ec7e7feedc0de5ec7e7f00d';
+
+let app;
+let driver;
+let wechat;
+
+before(async () => {
+  wechat = await startWechatServer();
+  app = await launch();
+  driver = app.driver;
+  await waitForArticle(driver);
+  await driver.executeScript('localStorage.setItem("wechatApiBase", arguments[0])', wechat.url);
+});
+
+after(async () => {
+  await app?.quit();
+  await wechat?.close();
+});
+
+beforeEach(() => wechat.reset());
+
+const editor = () => frame(driver, 'leftFrame');
+
+// Stores the WeChat record through the page helpers, secrets going to the credential store.
+function storeImageHost(fields) {
+  return driver.executeAsyncScript(`
+    const done = arguments[arguments.length - 1];
+    saveCustomImageHosts([{ ...gzhImageHost, ...arguments[0] }]).then(() => done(null), (e) => done(String(e)));`,
+  { appId, appSecret, isEnabled: true, ...fields });
+}
+
+function storedImageHost() {
+  return driver.executeAsyncScript(`
+    const done = arguments[arguments.length - 1];
+    getCustomImageHosts().then((hosts) => done({ hosts, stored: localStorage.getItem('customImageHosts') }),
+      (e) => done(String(e)));`);
+}
+
+async function setText(text, cursor) {
+  await editor().execute('setContent(arguments[0]); editor.focus(); editor.setCursor(arguments[1]);', text, cursor);
+}
+
+// A file of the given bytes, made in the editor page as the clipboard or a drop gives it.
+const fileScript = `
+  const [bytes, name, type] = arguments;
+  const file = new File([new Uint8Array(bytes)], name, { type });
+  const transfer = new DataTransfer();
+  transfer.items.add(file);`;
+
+function pasteFile(bytes, name, type) {
+  return editor().execute(`${fileScript}
+    editor.getInputField().dispatchEvent(new ClipboardEvent('paste', { clipboardData: transfer, bubbles: true, cancelable: true }));`,
+  [...bytes], name, type);
+}
+
+// Drops at the screen place of a document position.
+function dropFile(bytes, name, type, at) {
+  return editor().execute(`${fileScript}
+    const place = editor.charCoords(arguments[3], 'window');
+    const target = document.elementFromPoint(place.left + 1, (place.top + place.bottom) / 2);
+    target.dispatchEvent(new DragEvent('drop', {
+      dataTransfer: transfer, bubbles: true, cancelable: true,
+      clientX: place.left + 1, clientY: (place.top + place.bottom) / 2,
+    }));`, [...bytes], name, type, at);
+}
+
+const editorState = () => editor().execute(`return {
+  text: editor.getValue(), cursor: editor.getCursor(),
+  overlay: getComputedStyle(document.getElementById('overlay')).display }`);
+
+function waitForText(expected) {
+  return waitFor(async () => {
+    const state = await editorState();
+    return state.text === expected && state.overlay === 'none' ? state : null;
+  }, 10000, `the editor text ${JSON.stringify(expected)}`);
+}
+
+function waitForMessage(count) {
+  return waitFor(() => (app.messages().length >= count ? app.messages()[count - 1] : null), 10000, 'a message box');
+}
+
+const png = Buffer.from('89504e470d0a1a0a0000000d4948445200000001000000010806000000', 'hex');
+
+test('a pasted image without a stored token fetches one, stores it and replaces the selection', async () => {
+  await storeImageHost({ accessToken: '', expireTime: 0 });
+  await setText('before SELECTED after', { line: 0, ch: 7 });
+  await editor().execute('editor.setSelection({line: 0, ch: 7}, {line: 0, ch: 15})');
+  const started = Date.now();
+  await pasteFile(png, 'figure 1.png', 'image/png');
+  const link = `![](https://mmbiz.qpic.cn/mmbiz_png/1/0)`;
+  const state = await waitForText(`before ${link} after`);
+  assert.deepEqual(state.cursor, { line: 0, ch: 7 + link.length, sticky: null });
+
+  assert.deepEqual(wechat.requests.map((r) => r.path), ['/cgi-bin/token', '/cgi-bin/material/add_material']);
+  const [tokenRequest, upload] = wechat.requests;
+  assert.deepEqual(Object.fromEntries(tokenRequest.query),
+    { grant_type: 'client_credential', appid: appId, secret: appSecret });
+  assert.equal(upload.method, 'POST');
+  assert.deepEqual(Object.fromEntries(upload.query), { access_token: 'TOKEN-1', type: 'image' });
+  assert.deepEqual(upload.parts, [{ name: 'media', fileName: 'figure 1.png', type: 'image/png', bytes: png }]);
+
+  const { hosts, stored } = await storedImageHost();
+  assert.equal(hosts[0].accessToken, 'TOKEN-1');
+  assert.ok(hosts[0].expireTime >= started + 7200 * 1000 && hosts[0].expireTime <= Date.now() + 7200 * 1000);
+  assert.ok(!stored.includes('TOKEN-1') && !stored.includes(appSecret), stored);
+  assert.deepEqual(app.messages(), []);
+});
+
+test('a stored token that is still valid is used without asking for a new one', async () => {
+  await storeImageHost({ accessToken: 'STORED', expireTime: Date.now() + 60000 });
+  await setText('x', { line: 0, ch: 1 });
+  await pasteFile(png, 'a.png', 'image/png');
+  await waitForText('x![](https://mmbiz.qpic.cn/mmbiz_png/1/0)');
+  assert.deepEqual(wechat.requests.map((r) => [r.path, r.query.get('access_token')]),
+    [['/cgi-bin/material/add_material', 'STORED']]);
+});
+
+for (const [name, token] of [['an expired', { accessToken: 'OLD', expireTime: Date.now() - 1 }],
+  ['a null', { accessToken: null, expireTime: Date.now() + 60000 }]]) {
+  test(`${name} token leads to exactly one token request, and the new token is stored`, async () => {
+    await storeImageHost(token);
+    await setText('', { line: 0, ch: 0 });
+    await pasteFile(png, 'a.png', 'image/png');
+    await waitForText('![](https://mmbiz.qpic.cn/mmbiz_png/1/0)');
+    assert.deepEqual(wechat.requests.map((r) => r.path), ['/cgi-bin/token', '/cgi-bin/material/add_material']);
+    assert.equal(wechat.requests[1].query.get('access_token'), 'TOKEN-1');
+    assert.equal((await storedImageHost()).hosts[0].accessToken, 'TOKEN-1');
+  });
+}
+
+test('a dropped image is linked where it was dropped, with the cursor after the link', async () => {
+  await storeImageHost({ accessToken: 'STORED', expireTime: Date.now() + 60000 });
+  wechat.answerUploadWith({ url: 'https://mmbiz.qpic.cn/dropped/0' });
+  await setText('first line\nsecond line', { line: 0, ch: 0 });
+  await dropFile(png, 'b.gif', 'image/gif', { line: 1, ch: 7 });
+  const state = await waitForText('first line\nsecond ![](https://mmbiz.qpic.cn/dropped/0)line');
+  assert.deepEqual({ line: state.cursor.line, ch: state.cursor.ch },
+    { line: 1, ch: 7 + '![](https://mmbiz.qpic.cn/dropped/0)'.length });
+  assert.equal(wechat.requests[0].parts[0].type, 'image/gif');
+});
+
+// Each refusal with the message the user sees; nothing is inserted.
+const refusals = [
+  {
+    name: 'a token refusal',
+    host: { accessToken: '', expireTime: 0 },
+    arrange: () => wechat.answerTokenWith({ errcode: 40125, errmsg: 'invalid appsecret' }),
+    message: 'Error: 获取 Access Token 失败，错误码：40125，invalid appsecret',
+    paths: ['/cgi-bin/token'],
+  },
+  {
+    name: 'a token answer with neither token nor code',
+    host: { accessToken: '', expireTime: 0 },
+    arrange: () => wechat.answerTokenWith('<html>busy</html>'),
+    message: 'Error: 获取 Access Token 失败: <html>busy</html>',
+    paths: ['/cgi-bin/token'],
+  },
+  {
+    name: 'an upload refusal',
+    host: { accessToken: 'STORED', expireTime: Date.now() + 60000 },
+    arrange: () => wechat.answerUploadWith({ errcode: 40004, errmsg: 'invalid media type' }),
+    message: 'Error: 上传失败，错误码：40004，错误信息：invalid media type',
+    paths: ['/cgi-bin/material/add_material'],
+  },
+  {
+    name: 'an upload answer without an address',
+    host: { accessToken: 'STORED', expireTime: Date.now() + 60000 },
+    arrange: () => wechat.answerUploadWith({ media_id: 'M1' }),
+    message: 'Error: 上传失败，微信的回答中没有图片地址：{"media_id":"M1"}',
+    paths: ['/cgi-bin/material/add_material'],
+  },
+  {
+    name: 'the image host switched off',
+    host: { isEnabled: false },
+    arrange: () => {},
+    message: 'Error: 未启用图床',
+    paths: [],
+  },
+];
+
+for (const refusal of refusals) {
+  test(`${refusal.name} is reported and nothing is inserted`, async () => {
+    await storeImageHost(refusal.host);
+    refusal.arrange();
+    await setText('kept', { line: 0, ch: 4 });
+    const before = app.messages().length;
+    await pasteFile(png, 'a.png', 'image/png');
+    assert.deepEqual(await waitForMessage(before + 1), { title: 'Tavrin', text: refusal.message });
+    assert.deepEqual(wechat.requests.map((r) => r.path), refusal.paths);
+    assert.deepEqual((await editorState()).text, 'kept');
+    assert.equal((await editorState()).overlay, 'none');
+  });
+}
+
+test('an address on http becomes https; one on https is kept', async () => {
+  await storeImageHost({ accessToken: 'STORED', expireTime: Date.now() + 60000 });
+  for (const [answer, link] of [['http://mmbiz.qpic.cn/a?from=http://x', 'https://mmbiz.qpic.cn/a?from=http://x'],
+    ['https://mmbiz.qpic.cn/b', 'https://mmbiz.qpic.cn/b']]) {
+    wechat.answerUploadWith({ url: answer });
+    await setText('', { line: 0, ch: 0 });
+    await pasteFile(png, 'a.jpg', 'image/jpeg');
+    await waitForText(`![](${link})`);
+  }
+});
+
+test('pasted text is pasted as usual and sends nothing', async () => {
+  await storeImageHost({ accessToken: 'STORED', expireTime: Date.now() + 60000 });
+  await setText('ab', { line: 0, ch: 1 });
+  await editor().execute(`
+    const transfer = new DataTransfer();
+    transfer.setData('text/plain', 'PASTED');
+    editor.getInputField().dispatchEvent(new ClipboardEvent('paste', { clipboardData: transfer, bubbles: true, cancelable: true }));`);
+  await waitForText('aPASTEDb');
+  assert.deepEqual(wechat.requests, []);
+});
+
+test('the secrets appear neither in local storage nor in the program output', async () => {
+  await storeImageHost({ accessToken: '', expireTime: 0 });
+  await setText('', { line: 0, ch: 0 });
+  await pasteFile(png, 'a.png', 'image/png');
+  await waitForText('![](https://mmbiz.qpic.cn/mmbiz_png/1/0)');
+  const storage = await driver.executeScript('return JSON.stringify(Object.assign({}, localStorage))');
+  for (const secret of [appSecret, 'TOKEN-1']) {
+    assert.ok(!storage.includes(secret), 'local storage');
+    assert.ok(!app.log().includes(secret), 'program output');
+  }
+});
