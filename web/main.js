@@ -342,6 +342,3 @@ async function saveSettings() {
   }
   await showMessage('保存成功');
 }
-
-// Saves the article as one long picture; drawn by html2canvas in a later step.
-function exportLongImage() {}

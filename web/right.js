@@ -385,7 +385,10 @@ window.addEventListener('message', (event) => {
   const data = event.data;
   if (data === null || typeof data !== 'object') return;
   const handler = Object.hasOwn(messageHandlers, data.type) ? messageHandlers[data.type] : null;
-  if (handler) handler(data);
+  if (!handler) return;
+  // While the main page draws the article, changes to it wait (render/render-hold.js).
+  if (renderHold.defer(data.type, () => handler(data))) return;
+  handler(data);
 });
 
 document.addEventListener('click', () => postToParent({ clicked: true }));
