@@ -1,8 +1,9 @@
 #!/usr/bin/env node
 // Median (and least) time of each publishing converter in the real preview, on generated articles
 // of about 15k and 150k characters, under gzh_default and under the built-in theme
-// with the most rules. Also checks that the fast WeChat conversion gives the same text
-// as the straightforward one. Needs build/tavrin and a display, for example:
+// with the most rules, and of the whole WeChat copy as the copy button runs it (converter,
+// bridge and clipboard: from the press to the clipboard written). Also checks that the
+// fast WeChat conversion gives the same text as the straightforward one. Needs build/tavrin and a display, for example:
 //   xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- node bench/publish.mjs
 
 import fs from 'node:fs';
@@ -48,6 +49,23 @@ function timeConverter(driver, converter, count, options) {
     })().then(done, (error) => done({ error: String(error) }));`, converter, count, options);
 }
 
+// Runs the copy button's action on WeChat `count` times; returns the times in ms and the
+// length of the HTML copied.
+function timeCopy(driver, count) {
+  return driver.executeAsyncScript(`
+    const [count, done] = arguments;
+    (async () => {
+      const times = [];
+      for (let i = 0; i < count; i++) {
+        const start = performance.now();
+        await onCopy(document.getElementById('copyButton'));
+        times.push(performance.now() - start);
+      }
+      const html = await document.getElementById('rightFrame').contentWindow.getContentForGzh();
+      return { times, length: html.length };
+    })().then(done, (error) => done({ error: String(error) }));`, count);
+}
+
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
 const richest = richestTheme();
@@ -70,15 +88,18 @@ try {
       }
       const plain = await timeConverter(app.driver, 'getContentForGzh', Math.min(3, runs[size]), { plain: true });
       rows.push(['getContentForGzh (plain matching)', plain]);
+      const copy = await timeCopy(app.driver, runs[size]);
+      if (copy.error) throw new Error(`copy: ${copy.error}`);
+      rows.push([`WeChat copy, press to clipboard (${(copy.length / 1e6).toFixed(2)} MB)`, copy.times]);
       const same = await app.driver.executeAsyncScript(`
         const done = arguments[arguments.length - 1];
         const preview = document.getElementById('rightFrame').contentWindow;
         Promise.all([preview.getContentForGzh({}), preview.getContentForGzh({ plain: true })])
           .then(([fast, plain]) => done(fast === plain), (error) => done(String(error)));`);
       console.log(`\n${theme}, ${article.length} characters (fast output ${same === true ? 'equals' : 'DIFFERS from'} plain)`);
-      console.log(`  ${'converter'.padEnd(36)} ${'median'.padStart(8)}    ${'min'.padStart(8)}`);
+      console.log(`  ${'converter'.padEnd(44)} ${'median'.padStart(8)}    ${'min'.padStart(8)}`);
       for (const [name, times] of rows) {
-        console.log(`  ${name.padEnd(36)} ${median(times).toFixed(1).padStart(8)} ms ${Math.min(...times).toFixed(1).padStart(8)} ms`);
+        console.log(`  ${name.padEnd(44)} ${median(times).toFixed(1).padStart(8)} ms ${Math.min(...times).toFixed(1).padStart(8)} ms`);
       }
     }
   }

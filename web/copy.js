@@ -16,13 +16,13 @@ const COPY_CONFIRMATION_MS = 1000;
 let copyIconTimer = null;
 
 // Completes once the button shows the check mark; the clipboard icon returns by timer.
-// A failed conversion or clipboard write shows nothing and leaves the icon as it is;
-// with no article rendered yet there is nothing to copy.
+// A failed conversion or clipboard write shows nothing and leaves the icon as it is.
+// An empty result is copied too, so that a paste never gives what was copied before.
 async function onCopy(button) {
   const target = Object.hasOwn(copyTargets, platform) ? copyTargets[platform] : defaultCopyTarget;
   try {
     const text = await frameWindow('rightFrame')[target.converter]();
-    if (typeof text !== 'string' || text === '') return;
+    if (typeof text !== 'string') throw new Error('the converter gave no text');
     await bridge().invokeCommand(target.command, { text });
   } catch (error) {
     console.error('复制失败:', error);

@@ -119,18 +119,35 @@ test('a failed WeChat conversion leaves the clipboard and the icon alone and sho
   await setPreviewStyles(app.driver, { theme: 'gzh_default' });
 });
 
-test('with no article rendered the copy puts nothing on the clipboard', async () => {
-  await choosePlatform('medium');
-  await runCopy();
-  await waitFor(async () => (await copyIcon()) === '#clipboardIcon', 5000, 'the clipboard icon');
-  const before = app.clipboard('text/html');
+// The clipboard command gets whatever the converter returned, an empty text included,
+// so a paste never gives what was copied before.
+test('an empty Juejin article copies an empty text and confirms', async () => {
+  await choosePlatform('toutiao');
+  await copyWithButton();
+  await choosePlatform('juejin');
+  await app.driver.executeScript(`
+    document.getElementById('rightFrame').contentWindow.document.getElementById('tavrin').setAttribute('data-replaced', '');
+    document.getElementById('leftFrame').contentWindow.setContent('');`);
+  await waitFor(() => app.driver.executeScript(`
+    const article = document.getElementById('rightFrame').contentWindow.document.getElementById('tavrin');
+    return Boolean(article) && !article.hasAttribute('data-replaced');`), 30000, 'the empty article');
+  assert.equal(await convert(app.driver, 'getPostprocessMarkdown'), '');
+  await copyWithButton();
+  const targets = app.clipboardTargets();
+  assert.ok(!targets.includes('text/html'), targets.join(' '));
+  assert.equal(app.clipboard('UTF8_STRING'), '');
+  await showArticle(article);
+});
+
+test('with no article rendered the HTML copies put an empty text on the clipboard', async () => {
   await app.driver.executeScript(
     "document.getElementById('rightFrame').contentWindow.document.getElementById('tavrin').remove();");
   for (const id of ['gzh', 'toutiao', 'zhihu', 'medium']) {
+    await choosePlatform('juejin');
+    await copyWithButton();
     await choosePlatform(id);
-    assert.equal(await runCopy(), null);
-    assert.equal(await copyIcon(), '#clipboardIcon');
+    await copyWithButton();
+    assert.equal(app.clipboard('text/html'), '', id);
   }
-  assert.equal(app.clipboard('text/html'), before);
   assert.deepEqual(app.messages(), []);
 });

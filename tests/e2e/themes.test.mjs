@@ -34,6 +34,8 @@ const themes = [
       ['#tavrin h2 span', null, 'color', 'rgb(255, 255, 255)'],
       ['#tavrin h2', '::after', 'border-bottom', '36px solid rgb(239, 235, 233)'],
       ['#tavrin blockquote', null, 'background-color', 'rgb(255, 249, 249)'],
+      // No rule of its own for the horizontal rule: the engine's default inset line.
+      ['#tavrin hr', null, 'border-top', '1px inset rgb(128, 128, 128)'],
     ],
     copy: [['#tavrin h2 > section:last-child', '']],
   },
@@ -49,8 +51,13 @@ const themes = [
   {
     id: 'lapis',
     styles: [
-      ['#tavrin h2 span', null, 'background-color', 'rgb(72, 112, 172)'],
-      ['#tavrin h2 span', null, 'color', 'rgb(255, 255, 255)'],
+      // The label is the heading itself, not its text span.
+      ['#tavrin h2', null, 'background-color', 'rgb(72, 112, 172)'],
+      ['#tavrin h2', null, 'color', 'rgb(255, 255, 255)'],
+      ['#tavrin h2', null, 'display', 'inline-block'],
+      ['#tavrin h2', null, 'padding', '1px 12.5px'],
+      ['#tavrin h2 span', null, 'background-color', 'rgba(0, 0, 0, 0)'],
+      ['#tavrin h2 span', null, 'padding', '0px'],
       ['#tavrin blockquote', null, 'background-color', 'rgb(246, 248, 250)'],
     ],
     copy: [],

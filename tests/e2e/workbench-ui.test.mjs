@@ -208,3 +208,22 @@ test('the close button of the settings modal closes it', async () => {
   await driver.findElement({ css: '#modal-settings [data-micromodal-close]' }).click();
   await waitFor(async () => !(await isOpen()), 5000, 'the modal to close');
 });
+
+test('the editor\'s "juejin" colours: addresses #bb51b8, first-level items #0050a0, second-level items plain', async () => {
+  const colours = await frame(driver, 'leftFrame').execute(`
+    editor.setValue('[a link](https://example.com/a) ![an image](pic.png)\\n\\n- first\\n    - second\\n');
+    const colour = (selector) => {
+      const element = document.querySelector(selector);
+      return element ? getComputedStyle(element).color : 'no ' + selector;
+    };
+    const second = [...document.querySelectorAll('.cm-variable-3')].find((e) => e.textContent.includes('second'));
+    return {
+      addresses: [...document.querySelectorAll('.cm-url')].map((e) => getComputedStyle(e).color),
+      first: colour('.cm-variable-2'),
+      second: second ? getComputedStyle(second).color : 'no second-level item',
+      plain: colour('.CodeMirror'),
+    };`);
+  assert.deepEqual(colours.addresses, ['rgb(187, 81, 184)', 'rgb(187, 81, 184)']);
+  assert.equal(colours.first, 'rgb(0, 80, 160)');
+  assert.equal(colours.second, colours.plain);
+});
