@@ -42,8 +42,15 @@ before(async () => {
   app = await launch();
   driver = app.driver;
   await waitForArticle(driver);
-  // Watches every drawing: the copy as html2canvas receives it, then the real drawing.
+  // Watches every drawing: the copy as html2canvas receives it, then the real drawing;
+  // and the console's error lines.
   await driver.executeScript(`
+    window.errorLines = [];
+    const logError = console.error;
+    console.error = (...parts) => {
+      window.errorLines.push(parts.map(String).join(' '));
+      logError(...parts);
+    };
     const draw = window.html2canvas;
     window.drawings = [];
     window.html2canvas = (element, options) => {
@@ -247,6 +254,48 @@ test('an image is fetched once across two exports and drawn; one that cannot be 
     { title: 'Error exporting image.', text: 'HTTP 404' },
   ]);
   assert.equal(hostRequests.get('/missing.png'), 2, 'failures are not remembered');
+  assert.deepEqual((await driver.executeScript('return window.errorLines')).filter((line) => line.startsWith('Failed')),
+    ['Failed to process image 1: HTTP 404', 'Failed to process image 1: HTTP 404']);
+});
+
+test('a drawing that fails, or an image report that cannot be shown, ends the export with its report', async () => {
+  await setArticle(`![gone](${server.url}/missing.png)\n\nFailures: failuremarker.`, 'failuremarker');
+  const cases = [
+    {
+      name: 'the drawing fails',
+      // Breaks the next drawing only.
+      setUp: `const draw = window.html2canvas;
+        window.html2canvas = () => { window.html2canvas = draw; return Promise.reject(new Error('no canvas')); };`,
+      tearDown: '',
+      messages: [{ title: 'Error exporting image.', text: 'HTTP 404' }, { title: 'Error capturing with image', text: 'Error: no canvas' }],
+      line: 'Error capturing with html2canvas: Error: no canvas',
+    },
+    {
+      name: 'the image report cannot be shown',
+      setUp: `window.ownBridge = bridge;
+        bridge = () => ({ ...ownBridge(), showMessage: (text, title) => (title === 'Error exporting image.'
+          ? Promise.reject('no message box') : ownBridge().showMessage(text, title)) });`,
+      tearDown: 'bridge = window.ownBridge;',
+      messages: [{ title: 'Error during the image processing', text: 'no message box' }],
+      line: 'An error occurred during the image processing: no message box',
+    },
+  ];
+  for (const { name, setUp, tearDown, messages, line } of cases) {
+    const before = { messages: app.messages().length, lines: (await driver.executeScript('return window.errorLines')).length };
+    await driver.executeScript(setUp);
+    const file = newPath();
+    try {
+      await exportWith([{ path: file }]);
+    } finally {
+      await driver.executeScript(tearDown);
+    }
+    assert.deepEqual(app.messages().slice(before.messages), messages, name);
+    assert.ok((await driver.executeScript('return window.errorLines')).slice(before.lines).includes(line), name);
+    assert.equal(fs.existsSync(file), false, name);
+    assert.equal(await preview().execute('return document.querySelectorAll("#tavrin").length'), 1, name);
+  }
+  // The preview follows the editor again.
+  await setArticle('Afterwards: aftermarker.', 'aftermarker');
 });
 
 test('inline formulas stay in their line and display formulas are centred', async () => {
