@@ -34,6 +34,7 @@ add_library(tavrin_core STATIC
     ${TAVRIN_HOST_DIR}/net/fetch_result.cpp
     ${TAVRIN_HOST_DIR}/net/form_body.cpp
     ${TAVRIN_HOST_DIR}/net/http_client.cpp
+    ${TAVRIN_HOST_DIR}/images/local_image.cpp
     ${TAVRIN_HOST_DIR}/secrets/secret_store.cpp
     ${TAVRIN_HOST_DIR}/assets/asset_table.cpp)
 target_include_directories(tavrin_core PUBLIC "${TAVRIN_HOST_DIR}")

@@ -128,6 +128,8 @@ function onEditorChange(value) {
     articleSentToEditor = null;
   }
   content = value;
+  // An article emptied to be written anew has no file behind it any more.
+  if (content === '') setArticleFolder(null);
   try {
     setLastArticle(content);
   } catch (error) {
@@ -152,6 +154,7 @@ async function load() {
     if (!article) {
       const samplePath = await bridge().resolveResourcePath('resources/example.md');
       article = await readAsText(samplePath);
+      setArticleFolder(null);
     }
     content = article;
     articleSentToEditor = content;
@@ -315,6 +318,8 @@ async function openMarkdownFile() {
     });
     if (!path) return;
     const text = await readAsText(path);
+    // Before the text, so that its first rendering finds its images.
+    setArticleFolder(folderOfPath(path));
     frameWindow('leftFrame').setContent(text);
   } catch (error) {
     await reportReadError(error, '文件读取失败');

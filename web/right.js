@@ -154,12 +154,14 @@ function reusableImages(previous) {
 // order), which are only moved within the page.
 function buildArticle(html, previous) {
   const article = document.createElement('section');
-  const reusable = html.includes('<img') ? reusableImages(previous) : new Map();
-  if (reusable.size === 0) {
+  const hasImages = html.includes('<img');
+  const reusable = hasImages ? reusableImages(previous) : new Map();
+  if (!hasImages) {
     article.innerHTML = html;
   } else {
     const template = document.createElement('template');
     template.innerHTML = html;
+    showLocalImages(template.content);
     const moves = [];
     for (const image of template.content.querySelectorAll('img')) {
       const same = reusable.get(image.outerHTML);
@@ -364,6 +366,7 @@ function revertImages(container) {
     const address = image.getAttribute('data-src');
     if (isWechatImageAddress(address)) image.setAttribute('src', address);
   }
+  carryLocalImages(container, false);
 }
 
 // ---------------------------------------------------------------------------

@@ -9,8 +9,9 @@ namespace tavrin::app {
 // True when `uri` belongs to the program's own origin, tavrin://localhost.
 bool isAppUri(std::string_view uri);
 
-// True for addresses a frame may navigate to: the program's own origin and the
-// blank documents that libraries create for their helper frames.
+// True for addresses a frame may navigate to: the program's own origin (except the
+// user's image files it serves, which are never opened as documents) and the blank
+// documents that libraries create for their helper frames.
 bool isAllowedNavigation(std::string_view uri);
 
 }  // namespace tavrin::app

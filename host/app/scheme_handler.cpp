@@ -2,7 +2,9 @@
 
 #include "app/app_info.h"
 #include "app/gobject_ptr.h"
+#include "app/local_image_response.h"
 #include "assets/asset_table.h"
+#include "images/local_image.h"
 
 #include <libsoup/soup.h>
 
@@ -17,31 +19,35 @@ const char* const kContentSecurityPolicy =
 
 namespace {
 
-SoupMessageHeaders* responseHeaders(const std::string& contentType) {
+SoupMessageHeaders* responseHeaders(const std::string& contentType, const char* policy) {
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     soup_message_headers_replace(headers, "Content-Type", contentType.c_str());
-    soup_message_headers_replace(headers, "Content-Security-Policy", kContentSecurityPolicy);
+    soup_message_headers_replace(headers, "Content-Security-Policy", policy);
     soup_message_headers_replace(headers, "X-Content-Type-Options", "nosniff");
     soup_message_headers_replace(headers, "Cache-Control", "no-cache");
     return headers;
 }
 
-void finish(WebKitURISchemeRequest* request, GBytes* body, const std::string& contentType, int status,
-            const char* reason) {
+}  // namespace
+
+void finishSchemeRequest(WebKitURISchemeRequest* request, GBytes* body, const std::string& contentType, int status,
+                         const char* reason, const char* policy) {
     auto stream = adopt(g_memory_input_stream_new_from_bytes(body));
     auto response = adopt(webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(g_bytes_get_size(body))));
     webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(status), reason);
     // The MIME type without parameters; the charset travels in the header.
     const std::string mime = contentType.substr(0, contentType.find(';'));
     webkit_uri_scheme_response_set_content_type(response.get(), mime.c_str());
-    webkit_uri_scheme_response_set_http_headers(response.get(), responseHeaders(contentType));
+    webkit_uri_scheme_response_set_http_headers(response.get(), responseHeaders(contentType, policy));
     webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
+
+namespace {
 
 void notFound(WebKitURISchemeRequest* request) {
     static constexpr char kText[] = "Not found";
     g_autoptr(GBytes) body = g_bytes_new_static(kText, sizeof kText - 1);
-    finish(request, body, "text/plain; charset=utf-8", 404, "Not Found");
+    finishSchemeRequest(request, body, "text/plain; charset=utf-8", 404, "Not Found");
 }
 
 // Answers one request; every path ends in exactly one finish call.
@@ -54,12 +60,16 @@ void serve(WebKitURISchemeRequest* request) {
         notFound(request);
         return;
     }
+    if (auto image = images::localImagePath(path)) {
+        serveLocalImage(request, std::move(*image));
+        return;
+    }
     const auto asset = assets::lookupAsset(path);
     if (!asset) {
         notFound(request);
         return;
     }
-    finish(request, asset->bytes.get(), asset->contentType, 200, "OK");
+    finishSchemeRequest(request, asset->bytes.get(), asset->contentType, 200, "OK");
 }
 
 void onRequest(WebKitURISchemeRequest* request, gpointer) {

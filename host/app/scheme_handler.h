@@ -3,6 +3,8 @@
 
 #include <webkit2/webkit2.h>
 
+#include <string>
+
 namespace tavrin::app {
 
 // Registers the private scheme on `context` as a secure, CORS-enabled origin
@@ -11,5 +13,9 @@ void registerAssetScheme(WebKitWebContext* context);
 
 // The policy every served page runs under.
 extern const char* const kContentSecurityPolicy;
+
+// Answers `request` with `body`; `policy` is the response's content-security policy.
+void finishSchemeRequest(WebKitURISchemeRequest* request, GBytes* body, const std::string& contentType, int status,
+                         const char* reason, const char* policy = kContentSecurityPolicy);
 
 }  // namespace tavrin::app

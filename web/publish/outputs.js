@@ -36,6 +36,7 @@ function formulaAsTexPlaceholder(container) {
 }
 
 function finishCopy(copy) {
+  carryLocalImages(copy, true);
   revertImages(copy);
   return copy.outerHTML;
 }
