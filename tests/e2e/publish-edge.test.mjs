@@ -334,6 +334,53 @@ test('before the first render the HTML converters return an empty text', async (
   assert.deepEqual(results, ['', '', '', '']);
 });
 
+// Raw HTML in the article and SVG markup in the theme that would run script where the copy
+// is pasted; every HTML copy keeps the content and drops the script.
+const hostileArticle = [
+  '## Heading',
+  '',
+  '<script>window.ranScript = 1</script>',
+  '',
+  '<p onclick="alert(1)" ONMOUSEOVER="alert(2)">para</p>',
+  '',
+  '[link](javascript:alert(1)) <a href="  JAVA&#9;SCRIPT:alert(1)">raw</a> <a href="data:text/html,x">data</a>',
+  '',
+  '<img src="data:image/png;base64,iVBORw0KGgo=" onerror="alert(1)" alt="kept"> <iframe srcdoc="x"></iframe>',
+  '<object data="javascript:alert(1)"></object> <embed src="javascript:alert(1)">',
+  '',
+  '<svg><script>alert(1)</script><a xlink:href="javascript:alert(1)"><text>t</text></a>' +
+    '<animate attributeName="href" to="javascript:alert(1)"/></svg>',
+  '',
+  '<form action="javascript:alert(1)"><button formaction="vbscript:x">b</button></form>',
+  '<meta http-equiv="refresh" content="0;url=javascript:alert(1)"><base href="javascript:alert(1)//">',
+  '',
+  '<div style="background:url(javascript:alert(1))">styled</div>',
+  '',
+  'Inline $x$ formula.',
+].join('\n');
+const hostileTheme = '#tavrin p{background-image:url(javascript:alert(1));color:red}' +
+  `#tavrin h2::before{content:"";background:url("data:image/svg+xml;utf8,<svg xmlns='http://www.w3.org/2000/svg' onload='alert(1)'><script>alert(1)</script><rect/></svg>")}`;
+
+for (const converter of ['getContentForGzh', 'getContent', 'getContentWithMathImg', 'getContentForMedium']) {
+  test(`${converter}: the copy carries no script`, async () => {
+    await setPreviewStyles(app.driver, { themeText: hostileTheme, highlightText: NO_HIGHLIGHT });
+    await setPreviewArticle(app.driver, hostileArticle);
+    const html = await convert(app.driver, converter);
+    assert.equal(typeof html, 'string', JSON.stringify(html));
+    assert.doesNotMatch(html, /javascript:|vbscript:|data:text/i);
+    const found = await inspect(app.driver, html, `
+      const all = [root, ...root.querySelectorAll('*')];
+      return {
+        elements: all.map((e) => e.localName).filter((name) =>
+          /^(script|iframe|object|embed|meta|base|animate|set)$/i.test(name)),
+        handlers: all.flatMap((e) => [...e.attributes].map((a) => a.name)).filter((name) => /^on|^srcdoc$/i.test(name)),
+        text: ['para', 'styled', 'kept'].map((t) => root.textContent.includes(t) || Boolean(root.querySelector('[alt="' + t + '"]'))),
+        formulas: root.querySelectorAll('.inline-equation').length,
+      };`);
+    assert.deepEqual(found, { elements: [], handlers: [], text: [true, true, true], formulas: 1 });
+  });
+}
+
 for (const entry of failures) {
   test(`WeChat conversion fails as a whole on ${entry.name}`, async () => {
     await setPreviewStyles(app.driver, { themeText: entry.theme, highlightText: NO_HIGHLIGHT });

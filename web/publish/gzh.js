@@ -38,6 +38,7 @@ async function getContentForGzh(options = {}) {
   const copy = article.cloneNode(true);
   const finish = convertForWechat(copy, rules, Boolean(options.plain));
   revertImages(copy);
+  removeScripts(copy);
   copy.setAttribute('data-provider', 'Tavrin');
   return inlineFormulaRuleLook(finish(copy.outerHTML));
 }

@@ -13,10 +13,11 @@ function uniqueAttributeName() {
 }
 
 // Writes declarations into an element's inline style. Values the style engine rejects
-// are dropped by it; custom properties and "!important" are not carried.
+// are dropped by it; custom properties, values holding a script address and
+// "!important" are not carried.
 function applyDeclarations(element, declarations) {
   for (const [property, value] of declarations) {
-    if (property.startsWith('--')) continue;
+    if (property.startsWith('--') || holdsScriptAddress(value)) continue;
     element.style.setProperty(property, value);
   }
 }

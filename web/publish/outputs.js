@@ -38,6 +38,7 @@ function formulaAsTexPlaceholder(container) {
 function finishCopy(copy) {
   carryLocalImages(copy, true);
   revertImages(copy);
+  removeScripts(copy);
   return copy.outerHTML;
 }
 
