@@ -171,8 +171,8 @@ const plainArticle = [
   'A paragraph of plain words that wraps over more than one line of the narrow phone preview, so the article has some height.',
   '## Second heading',
   'More text under the second heading.',
-  '- a list item',
-  '- another list item',
+  // Taller than the preview, which is scrolled to its end for the export.
+  Array.from({ length: 30 }, (_, n) => `- list item ${n + 1}`).join('\n'),
   'The end: plainmarker.',
 ].join('\n\n');
 
@@ -195,6 +195,7 @@ test('the picture follows the preview mode and shows the theme\'s colours', asyn
     // 92% of the frame, plus the padding on each side.
     else assert.ok(Math.abs(box.width - (0.92 * box.frameWidth + 40)) <= 1, JSON.stringify(box));
 
+    assert.ok(await preview().execute('window.scrollTo(0, document.body.scrollHeight); return scrollY > 0'));
     const file = newPath();
     const drawing = await exportWith([{ path: file }]);
     assert.deepEqual(drawing.options, { logging: false, keys: ['logging', 'onclone'] });
