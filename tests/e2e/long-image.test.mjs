@@ -229,10 +229,14 @@ test('cancelling the save dialog writes nothing and leaves the preview as it was
   assert.equal(await driver.executeScript('return getComputedStyle(document.getElementById("longImageOverlay")).display'), 'none');
 });
 
-test('an image is fetched once across two exports and drawn; one that cannot be fetched is reported once', async () => {
+test('a web image is fetched once across two exports and drawn, as is a local picture; one that cannot be fetched is reported once', async () => {
+  const green = [40, 200, 80];
+  const localFile = path.join(app.runDir, 'green.png');
+  fs.writeFileSync(localFile, execFileSync('convert', ['-size', '60x40', `xc:rgb(${green.join(',')})`, 'png:-']));
   await setArticle([
     `![blue](${server.url}/blue.png)`,
     `![gone](${server.url}/missing.png)`,
+    `![green](${localFile})`,
     'Images: imagemarker.',
   ].join('\n\n'), 'imagemarker');
   // The preview's own load of the image decides the article's layout.
@@ -245,8 +249,11 @@ test('an image is fetched once across two exports and drawn; one that cannot be 
     assert.equal(hostRequests.get('/blue.png'), 1, `round ${round}`);
     assert.equal(drawing.images[0], 'data:image/png;base64,iVBORw0K');
     assert.equal(drawing.images[1], `${server.url}/missing.png`.slice(0, 30));
-    const image = await placeInArticle('#tavrin img');
-    assertColour(pixel(file, (image.left + image.width / 2) * ratio, (image.top + image.height / 2) * ratio), blue, 'the image');
+    assert.equal(drawing.images[2], 'data:image/png;base64,iVBORw0K');
+    for (const [selector, colour] of [['#tavrin img[alt=blue]', blue], ['#tavrin img[alt=green]', green]]) {
+      const image = await placeInArticle(selector);
+      assertColour(pixel(file, (image.left + image.width / 2) * ratio, (image.top + image.height / 2) * ratio), colour, selector);
+    }
     const box = await articleBox();
     assert.equal(jpegSize(file).height, Math.ceil(box.height) * ratio);
   }
