@@ -42,9 +42,15 @@ before(async () => {
   app = await launch();
   driver = app.driver;
   await waitForArticle(driver);
-  // Watches every drawing: the copy as html2canvas receives it, then the real drawing;
-  // and the console's error lines.
+  // Counts the exports started and ended, watches every drawing (the copy as html2canvas
+  // receives it, then the real drawing) and keeps the console's error lines.
   await driver.executeScript(`
+    window.exportCalls = { started: 0, ended: 0 };
+    const exportOnce = window.exportLongImage;
+    window.exportLongImage = () => {
+      window.exportCalls.started += 1;
+      return exportOnce().finally(() => { window.exportCalls.ended += 1; });
+    };
     window.errorLines = [];
     const logError = console.error;
     console.error = (...parts) => {
@@ -121,10 +127,12 @@ const exportButtonBusy = () => driver.executeScript('return document.getElementB
 // Presses the button with the given dialog answers queued and waits for the export to end.
 async function exportWith(dialogs) {
   app.setDialogs(dialogs);
-  const drawingsBefore = await driver.executeScript('return window.drawings.length');
+  const before = await driver.executeScript('return { drawings: window.drawings.length, exports: window.exportCalls.started }');
   await driver.findElement({ id: 'exportImageButton' }).click();
-  await waitFor(async () => !(await exportButtonBusy()), 30000, 'the export to end');
-  const drawings = await driver.executeScript('return window.drawings.slice(arguments[0])', drawingsBefore);
+  await waitFor(() => driver.executeScript(`const calls = window.exportCalls;
+    return calls.started > arguments[0] && calls.ended === calls.started && !document.getElementById('exportImageButton').disabled`,
+  before.exports), 30000, 'the export to end');
+  const drawings = await driver.executeScript('return window.drawings.slice(arguments[0])', before.drawings);
   return drawings[0] ?? null;
 }
 
