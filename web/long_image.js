@@ -28,22 +28,22 @@ async function exportLongImage() {
     const picture = await drawLongImage(preview, source, busy.endDrawing);
     if (picture) await saveLongImage(picture);
   } finally {
-    busy.endDrawing();
     busy.end();
     longImageExportRunning = false;
   }
 }
 
 // The JPEG picture of a copy of `source`, or null when there is none to save (each
-// failure has been reported by then). `onCopyRemoved` is called as soon as the copy
-// has left the preview's document.
-async function drawLongImage(preview, source, onCopyRemoved) {
+// failure has been reported by then). `onDrawingDone` is called as soon as the preview
+// is free again: the copy has left its document, or was never put there.
+async function drawLongImage(preview, source, onDrawingDone) {
   const copy = source.cloneNode(true);
   const images = inlineImages(copy);
   flattenFormulas(copy);
   try {
     await images;
   } catch (error) {
+    onDrawingDone();
     console.error('An error occurred during the image processing:', error);
     await showMessage(errorText(error), 'Error during the image processing');
     return null;
@@ -63,7 +63,7 @@ async function drawLongImage(preview, source, onCopyRemoved) {
   } finally {
     // The encoding works on the finished canvas, so the copy can go at once.
     copy.remove();
-    onCopyRemoved();
+    onDrawingDone();
   }
 
   if (drawingFailure) {
@@ -142,13 +142,15 @@ function encodeJpeg(canvas) {
   return new Promise((resolve) => canvas.toBlob(resolve, 'image/jpeg', LONG_IMAGE_QUALITY));
 }
 
+// Cancelling the dialog writes nothing; neither does a failed dialog or write, which
+// only the console notes.
 async function saveLongImage(picture) {
-  const path = await bridge().saveFileDialog({ filters: [{ name: 'Image', extensions: ['jpeg'] }] });
-  if (!path) return;
   try {
+    const path = await bridge().saveFileDialog({ filters: [{ name: 'Image', extensions: ['jpeg'] }] });
+    if (!path) return;
     await writeAsBinary(path, new Uint8Array(await picture.arrayBuffer()));
   } catch (error) {
-    console.error('Error writing the long image:', error);
+    console.error('Error saving the long image:', error);
   }
 }
 
