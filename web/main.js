@@ -161,8 +161,10 @@ async function load() {
     postToFrame('leftFrame', { type: 'onUpdate', value: content });
 
     const storedTheme = localStorage.getItem('gzhTheme');
-    if (storedTheme) selectedTheme = storedTheme;
-    customThemeContent = await getThemeText(storedTheme || 'gzh_default');
+    const restored = await resolveStoredTheme(storedTheme || 'gzh_default');
+    selectedTheme = restored.id;
+    customThemeContent = restored.text;
+    if (storedTheme && restored.id !== storedTheme) localStorage.setItem('gzhTheme', restored.id);
     markSelectedTheme();
     await onUpdate();
   } catch (error) {

@@ -17,21 +17,6 @@ const editor = CodeMirror(document.body, {
 // True while the page scrolls because the main page asked it to.
 let isScrollingFromScript = false;
 
-function postToMain(message) {
-  window.parent.postMessage(message, location.origin);
-}
-
-function getContent() {
-  return editor.getValue();
-}
-
-// Replaces the whole text with a fresh undo history.
-function setContent(content) {
-  editor.setValue(content);
-  editor.clearHistory();
-  editor.markClean();
-}
-
 // The scroll event this raises is swallowed by the scroll handler, which clears the
 // flag; so does the next animation frame, in case the event never comes. A scroll
 // that moves nothing raises no event and leaves the flag clear.
@@ -50,13 +35,6 @@ function scroll(scrollFactor) {
 
 function throwError(msg) {
   postToMain({ type: 'onError', value: msg });
-}
-
-// Tab types spaces, as many as the indent unit, in place of the selection.
-function setTabInsertSpaces(enabled) {
-  CodeMirror.keyMap.basic.Tab = enabled
-    ? (cm) => cm.replaceSelection(' '.repeat(cm.getOption('indentUnit')), 'end', '+input')
-    : 'defaultTab';
 }
 
 // ---- Dropped files --------------------------------------------------------------

@@ -1,8 +1,67 @@
 // The WeChat theme list and the store of the user's own themes (table CustomTheme
-// in data.db). Shares the controller's state in main.js.
+// in data.db), with the theme editor dialog and its help bubble. Shares the
+// controller's state in main.js.
 
 const themeDatabase = 'sqlite:data.db';
 const customThemePrefix = 'customTheme';
+const customThemeName = '自定义主题';
+const maxCustomThemes = 3;
+
+const customThemeTable = `CREATE TABLE IF NOT EXISTS CustomTheme (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  name TEXT NOT NULL,
+  content TEXT NOT NULL,
+  createdAt TEXT NOT NULL
+);`;
+
+let hideTimeout = null;
+
+// ---- Database ------------------------------------------------------------------------
+
+async function openThemeDatabase() {
+  await bridge().invokeCommand('openDatabase', { db: themeDatabase });
+}
+
+function runThemeStatement(query, values) {
+  return bridge().invokeCommand('executeStatement', { db: themeDatabase, query, values });
+}
+
+function selectThemeRows(query, values) {
+  return bridge().invokeCommand('selectRows', { db: themeDatabase, query, values });
+}
+
+async function readCustomThemes() {
+  await openThemeDatabase();
+  await runThemeStatement(customThemeTable, []);
+  return selectThemeRows('SELECT * FROM CustomTheme', []);
+}
+
+// The stored style sheet of a custom theme, or null when no row has that id.
+async function getCustomThemeById(id) {
+  await openThemeDatabase();
+  const rows = await selectThemeRows('SELECT * FROM CustomTheme WHERE id = ?;', [String(id)]);
+  return rows && rows.length > 0 ? rows[0].content : null;
+}
+
+// The theme to restore at start and its text: a stored custom theme whose row is gone
+// gives way to the default theme.
+async function resolveStoredTheme(themeId) {
+  if (themeId.startsWith(customThemePrefix)) {
+    const text = await getCustomThemeById(themeId.slice(customThemePrefix.length));
+    if (text !== null) return { id: themeId, text };
+    themeId = 'gzh_default';
+  }
+  return { id: themeId, text: await getThemeText(themeId) };
+}
+
+// The store keeps no message of its own in the list; a database that fails is said
+// in one sentence, with the engine's text.
+function reportThemeStoreError(sentence, error) {
+  console.error(`${sentence}:`, error);
+  return showMessage(`${sentence}：${errorText(error)}`);
+}
+
+// ---- Theme list ------------------------------------------------------------------------
 
 function themeListItem(id, name, credit) {
   const item = document.createElement('li');
@@ -15,52 +74,199 @@ function themeListItem(id, name, credit) {
   return item;
 }
 
-// Builds the theme list afresh. Marking the current theme is left to the caller.
-async function loadCustomThemes() {
-  const list = document.getElementById('gzhThemeSelector');
-  list.replaceChildren();
-  for (const theme of builtinThemes) {
-    list.appendChild(themeListItem(theme.id, theme.name, theme.author));
-  }
-  await appendCustomThemeItems(list);
-  for (const item of list.querySelectorAll('li')) {
-    if (item.id === 'create-theme') continue;
-    item.addEventListener('click', () => {
-      for (const other of list.querySelectorAll('li')) other.classList.remove('selected');
-      item.classList.add('selected');
-      changeTheme(item.id);
-    });
-  }
+function iconSpan(symbolId, width, height, onClick) {
+  const span = document.createElement('span');
+  const svg = document.createElementNS('http://www.w3.org/2000/svg', 'svg');
+  svg.setAttribute('width', String(width));
+  svg.setAttribute('height', String(height));
+  svg.setAttribute('aria-hidden', 'true');
+  const use = document.createElementNS('http://www.w3.org/2000/svg', 'use');
+  use.setAttribute('href', `#${symbolId}`);
+  svg.appendChild(use);
+  span.appendChild(svg);
+  span.addEventListener('click', onClick);
+  return span;
 }
 
-// The user's own themes join the list together with the theme editor.
-async function appendCustomThemeItems(list) {}
+function customThemeItem(row, first) {
+  const item = document.createElement('li');
+  item.id = `${customThemePrefix}${row.id}`;
+  if (first) item.classList.add('border-li');
+  const name = document.createElement('span');
+  name.textContent = row.name;
+  item.append(name, iconSpan('editIcon', 12, 16, () => showCssEditor(String(row.id))));
+  return item;
+}
 
-// The stored style sheet of a custom theme, or null when no row has that id.
-async function getCustomThemeById(id) {
-  await bridge().invokeCommand('openDatabase', { db: themeDatabase });
-  const rows = await bridge().invokeCommand('selectRows', {
-    db: themeDatabase,
-    query: 'SELECT * FROM CustomTheme WHERE id = ?;',
-    values: [id],
-  });
-  return rows && rows.length > 0 ? rows[0].content : null;
+function createThemeItem() {
+  const item = document.createElement('li');
+  item.id = 'create-theme';
+  item.classList.add('border-li');
+  const label = document.createElement('span');
+  label.textContent = '创建新主题';
+  item.append(label, iconSpan('plusIcon', 14, 14, () => showCssEditor()));
+  return item;
 }
 
 function calcHeight(count) {
   return 240 + 25 * Math.min(count, 2);
 }
 
-// Answers the theme editor frame's announcement with the draft to edit.
-function loadCustomTheme() {}
+// Builds the theme list afresh. Marking the current theme is left to the caller. When
+// the database fails, the list holds the built-in themes only.
+async function loadCustomThemes() {
+  const list = document.getElementById('gzhThemeSelector');
+  const overlay = document.getElementById('themeOverlay');
+  list.replaceChildren();
+  for (const theme of builtinThemes) {
+    list.appendChild(themeListItem(theme.id, theme.name, theme.author));
+  }
+  let rows = [];
+  try {
+    rows = await readCustomThemes();
+  } catch (error) {
+    rows = null;
+    reportThemeStoreError('无法读取自定义主题', error);
+  }
+  for (const [index, row] of (rows || []).entries()) list.appendChild(customThemeItem(row, index === 0));
+  if (rows && rows.length > 0) {
+    overlay.style.height = `${calcHeight(rows.length)}px`;
+  } else {
+    overlay.style.removeProperty('height');
+  }
+  for (const item of list.querySelectorAll('li')) {
+    item.addEventListener('click', () => {
+      for (const other of list.querySelectorAll('li')) other.classList.remove('selected');
+      item.classList.add('selected');
+      changeTheme(item.id);
+    });
+  }
+  if (rows && rows.length < maxCustomThemes) list.appendChild(createThemeItem());
+}
+
+// ---- Theme editor dialog -----------------------------------------------------------------
+
+// Opens the editor on a stored theme (its row id) or, without one, to create a theme.
+function showCssEditor(id) {
+  const oldDeleteButton = document.getElementById('btnDeleteTheme');
+  if (oldDeleteButton) oldDeleteButton.remove();
+  selectedCustomTheme = id ? String(id) : '';
+  customThemeDraft = '';
+  // A fresh editor page, which announces itself with onReadyCss.
+  document.getElementById('cssLeftFrame').src = '/css_editor.html';
+  if (selectedCustomTheme) {
+    const button = document.createElement('button');
+    button.id = 'btnDeleteTheme';
+    button.type = 'button';
+    button.className = 'modal__btn modal__btn-delete';
+    button.textContent = '删除';
+    button.addEventListener('click', () => deleteCustomTheme());
+    const footer = document.getElementById('footerButtonContainer');
+    footer.insertBefore(button, footer.firstChild);
+  }
+  MicroModal.show('modal-css-editor', modalOptions);
+  hideThemeOverlay();
+}
+
+// Answers the editor page's announcement with the text to edit: the stored theme, or
+// for a new theme a copy of the theme in use, read afresh from its source.
+async function loadCustomTheme() {
+  let draft;
+  try {
+    draft = selectedCustomTheme
+      ? (await getCustomThemeById(selectedCustomTheme)) ?? ''
+      : await getThemeText(selectedTheme || 'gzh_default');
+  } catch (error) {
+    await reportReadError(error, 'Error reading file');
+    return;
+  }
+  frameWindow('cssLeftFrame').setContent(draft);
+}
 
 function updateThemePreview() {
   const preview = frameWindow('cssRightFrame');
   if (preview && typeof preview.setCss === 'function') preview.setCss(customThemeDraft);
 }
 
-// The theme editor's actions; they come with the theme editor dialog.
-function showCssEditor(id) {}
-async function saveCustomTheme() {}
-async function deleteCustomTheme() {}
-async function openCssFile() {}
+// A save that fails keeps the dialog open, so nothing typed is lost.
+async function saveCustomTheme() {
+  const savedAt = new Date().toISOString();
+  try {
+    await openThemeDatabase();
+    if (selectedCustomTheme) {
+      await runThemeStatement('UPDATE CustomTheme SET content = ?, createdAt = ? WHERE id = ?;',
+        [customThemeDraft, savedAt, selectedCustomTheme]);
+    } else {
+      await runThemeStatement('INSERT INTO CustomTheme (name, content, createdAt) VALUES (?, ?, ?);',
+        [customThemeName, customThemeDraft, savedAt]);
+    }
+  } catch (error) {
+    await reportThemeStoreError('无法保存自定义主题', error);
+    return;
+  }
+  MicroModal.close('modal-css-editor');
+  await loadCustomThemes();
+  markSelectedTheme();
+  await changeTheme(selectedTheme);
+}
+
+async function deleteCustomTheme() {
+  if (selectedCustomTheme) {
+    try {
+      await openThemeDatabase();
+      await runThemeStatement('DELETE FROM CustomTheme WHERE id = ?;', [selectedCustomTheme]);
+    } catch (error) {
+      await reportThemeStoreError('无法删除自定义主题', error);
+      return;
+    }
+  }
+  MicroModal.close('modal-css-editor');
+  await loadCustomThemes();
+  selectedTheme = 'gzh_default';
+  markSelectedTheme();
+  await changeTheme('gzh_default');
+}
+
+// Imports a style sheet file into the editor, converted to the article's theme layout.
+// Stored only when the user saves.
+async function openCssFile() {
+  try {
+    const path = await bridge().openFileDialog({
+      multiple: false,
+      filters: [{ name: 'Stylesheet', extensions: ['css'] }],
+    });
+    if (!path) return;
+    const text = await readAsText(path);
+    await frameWindow('cssLeftFrame').loadCss(text);
+  } catch (error) {
+    await reportReadError(error, '文件读取失败');
+  }
+}
+
+// ---- Help bubble ---------------------------------------------------------------------------
+
+// The bubble stays while the pointer travels from the icon into it.
+function bindHelpBubble() {
+  const help = document.getElementById('helpButton');
+  const bubble = document.getElementById('bubbleBox');
+  const cancelHide = () => {
+    clearTimeout(hideTimeout);
+    hideTimeout = null;
+  };
+  help.addEventListener('mouseenter', () => {
+    cancelHide();
+    bubble.style.display = 'block';
+  });
+  help.addEventListener('mouseleave', () => {
+    cancelHide();
+    hideTimeout = setTimeout(() => {
+      bubble.style.display = 'none';
+    }, 200);
+  });
+  bubble.addEventListener('mouseenter', cancelHide);
+  bubble.addEventListener('mouseleave', () => {
+    bubble.style.display = 'none';
+  });
+}
+
+bindHelpBubble();
