@@ -17,6 +17,7 @@ add_library(tavrin_core STATIC
     ${TAVRIN_HOST_DIR}/bridge/bytes.cpp
     ${TAVRIN_HOST_DIR}/bridge/command_ops.cpp
     ${TAVRIN_HOST_DIR}/bridge/dialog_ops.cpp
+    ${TAVRIN_HOST_DIR}/bridge/dropped_files.cpp
     ${TAVRIN_HOST_DIR}/bridge/file_access.cpp
     ${TAVRIN_HOST_DIR}/bridge/file_ops.cpp
     ${TAVRIN_HOST_DIR}/bridge/glib_error.cpp

@@ -34,6 +34,16 @@ function folderOfPath(path) {
   return slash === 0 ? '/' : path.slice(0, slash);
 }
 
+// The folder of a file just dropped on the window, as the host saw the drop; null when
+// it does not know (a file dropped from another program without a place on disk).
+function droppedFileFolder(name) {
+  try {
+    return bridge().droppedFileFolder(name).catch(() => null);
+  } catch {
+    return Promise.resolve(null);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Addresses
 

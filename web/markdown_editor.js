@@ -45,8 +45,14 @@ function isMarkdownFile(file) {
 
 // Reads as UTF-8 unless a byte-order mark names another encoding.
 function readDroppedMarkdown(file) {
+  // Asked at once: the host knows only the latest drop.
+  const folder = droppedFileFolder(file.name);
   const reader = new FileReader();
-  reader.onload = () => setContent(reader.result);
+  reader.onload = async () => {
+    // Before the text, so that its first rendering finds its images.
+    setArticleFolder(await folder);
+    setContent(reader.result);
+  };
   reader.onerror = () => throwError(`读取文件出错: ${reader.error}`);
   reader.readAsText(file);
 }

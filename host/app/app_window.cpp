@@ -23,6 +23,9 @@ AppWindow::AppWindow(std::string label, GtkWindow* window, WebKitWebView* view, 
       closed_(std::move(closed)) {
     applyNavigationPolicy(view);
     channel_ = std::make_unique<BridgeChannel>(view, bridge::Caller{label_}, bridge, [this] { startDrag(); });
+    dropWatch_ = std::make_unique<DropWatch>(view, [this, &bridge](const std::vector<std::string>& paths) {
+        bridge.filesDropped(bridge::Caller{label_}, paths);
+    });
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
 
     destroyConnection_ = connectSignal(window, "destroy", onDestroy, this);
@@ -37,6 +40,7 @@ AppWindow::~AppWindow() {
     crashConnection_.disconnect();
     loadConnection_.disconnect();
     viewCloseConnection_.disconnect();
+    dropWatch_.reset();
     channel_.reset();
     if (open_) gtk_widget_destroy(GTK_WIDGET(window_.get()));
 }

@@ -5,6 +5,7 @@
 #include <webkit2/webkit2.h>
 
 #include "app/bridge_channel.h"
+#include "app/drop_watch.h"
 #include "app/gobject_ptr.h"
 #include "app/web_runtime.h"
 
@@ -49,6 +50,7 @@ private:
     GObjectPtr<GtkWindow> window_;
     GObjectPtr<WebKitWebView> view_;
     std::unique_ptr<BridgeChannel> channel_;
+    std::unique_ptr<DropWatch> dropWatch_;
     std::function<void()> closed_;
     bool open_ = true;
     bool closing_ = false;

@@ -54,7 +54,7 @@
 
   const operations = [
     'invokeCommand', 'emitWindowEvent', 'openFileDialog', 'saveFileDialog', 'showMessage',
-    'readFileText', 'writeFileBytes', 'resolveResourcePath', 'appVersion', 'openExternal',
+    'readFileText', 'writeFileBytes', 'droppedFileFolder', 'resolveResourcePath', 'appVersion', 'openExternal',
     'httpFetch', 'minimizeWindow', 'toggleMaximizeWindow', 'closeWindow',
     'storeSecret', 'readSecret', 'deleteSecret',
   ];

@@ -5,6 +5,7 @@
 
 #include <glib.h>
 
+#include "bridge/dropped_files.h"
 #include "bridge/file_access.h"
 #include "bridge/operations.h"
 #include "db/database_registry.h"
@@ -33,6 +34,7 @@ Bridge::Bridge(Desktop& desktop, BridgeConfig config)
         config_,
         std::make_shared<FileAccess>(config_.resourceDir),
         std::make_shared<db::DatabaseRegistry>(config_.dataDir),
+        std::make_shared<DroppedFiles>(),
     });
     registerCommands(operations_, services_);
     registerWindowOperations(operations_, services_);
@@ -43,6 +45,10 @@ Bridge::Bridge(Desktop& desktop, BridgeConfig config)
 }
 
 Bridge::~Bridge() = default;
+
+void Bridge::filesDropped(const Caller& caller, const std::vector<std::string>& paths) {
+    services_->drops->remember(caller.window, paths);
+}
 
 void Bridge::call(const Caller& caller, const std::string& op, const Json& args, Respond respond) noexcept {
     Respond answer;

@@ -12,6 +12,8 @@
 //   saveFileDialog({filters, defaultPath?})            -> path or null
 //   showMessage(text, title?)          -> null once closed; title defaults to "Tavrin"
 //   readFileText(path)                 -> text; only dialog-chosen paths or the resource dir
+//   droppedFileFolder(name)            -> folder of the file of that name last dropped on the
+//                                         caller's window, or null
 //   writeFileBytes(path, bytes)        -> null; only save-dialog paths; bytes are a list
 //                                         of numbers or {"$base64": "..."}
 //   resolveResourcePath(relative)      -> absolute path inside the resource dir
@@ -26,6 +28,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bridge/operation.h"
 #include "bridge/registry.h"
@@ -36,6 +39,7 @@ class DatabaseRegistry;
 
 namespace tavrin::bridge {
 
+class DroppedFiles;
 class FileAccess;
 
 struct BridgeConfig {
@@ -60,12 +64,17 @@ public:
 
     const BridgeConfig& config() const { return config_; }
 
+    // The desktop reports the files dropped on a window (absolute paths), before the
+    // window's page hears of the drop.
+    void filesDropped(const Caller& caller, const std::vector<std::string>& paths);
+
     // Shared by the operation handlers; they keep these alive while work is pending.
     struct Services {
         Desktop& desktop;
         BridgeConfig config;
         std::shared_ptr<FileAccess> files;
         std::shared_ptr<db::DatabaseRegistry> databases;
+        std::shared_ptr<DroppedFiles> drops;
     };
 
 private:

@@ -6,6 +6,7 @@
 
 #include "bridge/args.h"
 #include "bridge/bytes.h"
+#include "bridge/dropped_files.h"
 #include "bridge/file_access.h"
 #include "bridge/glib_error.h"
 #include "bridge/glib_handles.h"
@@ -61,6 +62,12 @@ void registerFileOperations(Registry& operations, const ServicesPtr& services) {
                            return;
                        }
                        runOnWorker([path, bytes = args[1]] { return writeBytes(path, bytes); }, std::move(respond));
+                   });
+    // Where a dropped file lies is known only to the desktop, and only for the latest drop.
+    operations.add("droppedFileFolder", positional("droppedFileFolder", {{"name", ArgType::String}}),
+                   [services](const Caller& caller, const Json& args, Respond respond) {
+                       auto folder = services->drops->folderOf(caller.window, args[0].get<std::string>());
+                       respond(folder ? Outcome::success(*folder) : Outcome::success(nullptr));
                    });
     operations.add("resolveResourcePath", positional("resolveResourcePath", {{"path", ArgType::String}}),
                    [services](const Caller&, const Json& args, Respond respond) {

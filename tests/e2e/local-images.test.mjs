@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import zlib from 'node:zlib';
-import { launch, waitFor } from './harness/index.mjs';
+import { frame, launch, waitFor } from './harness/index.mjs';
 import { inPreview, waitForPreviewReady } from './preview-helpers.mjs';
 import { closeAndRestart, editorText, waitForArticle } from './workbench-helpers.mjs';
 
@@ -205,5 +205,19 @@ test('an article written from scratch resolves relative paths against nothing', 
   const text = `![relative](./assets/figure.png)\n\n![absolute](${absoluteImage})\n`;
   await driver.executeScript('document.getElementById("leftFrame").contentWindow.setContent(arguments[0])', text);
   await waitFor(async () => (await editorText(driver)) === text, 5000, 'the new text');
+  assert.deepEqual(await previewImageWidths(), { relative: 0, absolute: 5 });
+});
+
+test('a Markdown file dropped without a known place resolves relative paths against nothing', async () => {
+  await openArticle();
+  const text = `![relative](./assets/figure.png)\n\n![absolute](${absoluteImage})\n`;
+  // Built in the page, as a file from another program would come: the host saw no drop.
+  await frame(driver, 'leftFrame').execute(`
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([arguments[0]], 'dropped.md', { type: '' }));
+    document.querySelector('.CodeMirror-lines').dispatchEvent(
+      new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));`, text);
+  await waitFor(async () => (await editorText(driver)) === text, 5000, 'the dropped text');
+  assert.equal(await driver.executeScript('return localStorage.getItem("lastArticleFolder")'), null);
   assert.deepEqual(await previewImageWidths(), { relative: 0, absolute: 5 });
 });
