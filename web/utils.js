@@ -228,13 +228,10 @@ function arrayBufferToBase64(bytes) {
 async function downloadImage(url) {
   const cached = getCache(url);
   if (cached !== undefined) return cached;
-  // Files on this computer (local_images.js, where the page loads it) are read from the host.
+  // Files on this computer (local_images.js, where the page loads it) are read from the
+  // host each time, so that a picture changed on disk is taken as it now is.
   const local = typeof localImageSourceOf === 'function' ? localImageSourceOf(url) : null;
-  if (local) {
-    const dataUrl = await readLocalImageAsDataUrl(local);
-    setCache(url, dataUrl);
-    return dataUrl;
-  }
+  if (local) return readLocalImageAsDataUrl(local);
   const response = await bridge().httpFetch(url, { method: 'GET', responseType: 'binary' });
   if (!response.ok) throw `HTTP ${response.status}`;
   const type = (response.headers && response.headers['content-type']) || 'image/png';

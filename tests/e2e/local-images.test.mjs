@@ -188,6 +188,17 @@ test('downloadImage gives data addresses for local images in any of their forms'
     Promise.all(forms.map((form) => downloadImage(form).then((url) => url.slice(0, 22), (error) => 'failed: ' + error)))
       .then(done);`, absoluteImage);
   assert.deepEqual(results, Array(4).fill('data:image/png;base64,').concat(['failed: HTTP 403']));
+
+  // A picture changed on disk is read as it now is.
+  const read = () => driver.executeAsyncScript(`
+    const done = arguments[arguments.length - 1];
+    downloadImage(arguments[0]).then(done, (error) => done('failed: ' + error));`, absoluteImage);
+  const before = await read();
+  fs.writeFileSync(absoluteImage, png(7));
+  const after = await read();
+  fs.writeFileSync(absoluteImage, png(5));
+  assert.equal(Buffer.from(before.split(',')[1], 'base64').readUInt32BE(16), 5);
+  assert.equal(Buffer.from(after.split(',')[1], 'base64').readUInt32BE(16), 7);
 });
 
 test('after a restart the stored article still shows its images', async () => {

@@ -23,6 +23,7 @@ function showLocalImages(root) {
 // which tells the writer (and any check of the copy) that the picture is on this
 // computer only. A relative path with no folder stays as written.
 function carryLocalImages(copy, embed) {
+  const read = new Map();
   for (const image of copy.querySelectorAll('img[data-local-src]')) {
     const written = image.getAttribute('data-local-src');
     const source = image.getAttribute('src');
@@ -32,11 +33,10 @@ function carryLocalImages(copy, embed) {
       image.setAttribute('src', written);
       continue;
     }
-    let embedded = embed ? getCache(source) : undefined;
-    if (embed && embedded === undefined) {
-      embedded = readLocalImageAsDataUrlNow(source);
-      if (embedded) setCache(source, embedded);
-    }
+    // Read afresh for every copy: the picture may have changed on disk, and keeping the
+    // bytes of every picture ever copied would only grow the page.
+    if (embed && !read.has(source)) read.set(source, readLocalImageAsDataUrlNow(source));
+    const embedded = embed ? read.get(source) : null;
     image.setAttribute('src', embedded || fileUrlOfPath(path));
   }
 }
