@@ -13,27 +13,45 @@ const svg = "<svg xmlns='http://www.w3.org/2000/svg' width='4' height='4'><rect 
 
 const cases = [
   {
-    name: 'the #tavrin rule goes on the root; section#tavrin and #tavrin.preview select nothing',
-    theme: '#tavrin{font-size:15px}section#tavrin{color:red}#tavrin.preview{color:red}#tavrin p{margin:0}',
+    name: 'the #tavrin rule goes on the root, as do other selectors that match it in the preview',
+    theme: '#tavrin{font-size:15px}section#tavrin{color:red}#tavrin.preview{line-height:2}#tavrin p{margin:0}body #tavrin{margin:9px}',
     markdown: 'text',
     check: `return [root.id, root.className, root.getAttribute('style'), root.getAttribute('data-provider'),
       root.querySelector('p').getAttribute('style')];`,
-    expected: ['tavrin', 'preview', 'font-size: 15px;', 'Tavrin', 'margin: 0px;'],
+    expected: ['tavrin', 'preview', 'font-size: 15px; color: red; line-height: 2;', 'Tavrin', 'margin: 0px;'],
   },
   {
-    name: 'list order decides, not specificity: the highlight sheet beats the theme',
+    name: 'specificity decides between the sheets: the theme beats a less specific highlight rule',
     theme: '#tavrin pre{background:red}#tavrin div p, #tavrin p{color:red}',
     highlight: 'pre{background:#abcdef}p{color:blue}',
     markdown: 'text\n\n```\ncode\n```',
     check: `return [root.querySelector('pre').style.background, root.querySelector('p').style.color];`,
-    expected: ['rgb(171, 205, 239)', 'blue'],
+    expected: ['red', 'red'],
   },
   {
-    name: 'a later theme rule beats an earlier, more specific one',
-    theme: '#tavrin blockquote p{color:red}#tavrin p{color:green}',
+    name: 'between rules of equal weight the theme wins, its layer standing after the highlight one',
+    theme: '#tavrin pre code{color:green}',
+    highlight: '#tavrin pre code{color:blue;font-style:italic}',
+    markdown: '```\ncode\n```',
+    check: `return root.querySelector('code').getAttribute('style');`,
+    expected: 'color: green; font-style: italic;',
+  },
+  {
+    name: 'a later rule that is less specific loses; !important wins and is carried',
+    theme: '#tavrin blockquote p{color:red;margin:2px}#tavrin p{color:green;margin:1px !important}',
     markdown: '> quoted',
-    check: `return root.querySelector('p').style.color;`,
-    expected: 'green',
+    check: `return root.querySelector('p').getAttribute('style');`,
+    expected: 'color: red; margin: 1px !important;',
+  },
+  {
+    name: 'the element\'s own style beats the sheets, unless a sheet declaration is important',
+    theme: '#tavrin img{height:auto;width:85%;max-width:100%}#tavrin img[alt=b]{border:1px solid red !important}',
+    markdown: '![a](a.png){width=120 height=60}\n\n<img alt="b" src="b.png" style="border:2px dotted blue;width:10px">',
+    check: `return [...root.querySelectorAll('img')].map((image) => image.getAttribute('style'));`,
+    expected: [
+      'height: 60px; width: 120px; max-width: 100%;',
+      'height: auto; width: 10px; max-width: 100%; border: 1px solid red !important;',
+    ],
   },
   {
     name: 'rules inside media queries apply unconditionally',
@@ -43,11 +61,11 @@ const cases = [
     expected: 'color: green; font-size: 9px;',
   },
   {
-    name: '!important is not carried, custom properties and rejected values are dropped',
-    theme: '#tavrin p{color:red !important;--x:1;width:nonsense;margin:1px}',
+    name: 'custom properties and rejected values are dropped; a rejected value does not hide an earlier one',
+    theme: '#tavrin p{width:5px}#tavrin p{color:red !important;--x:1;width:nonsense;margin:1px}',
     markdown: 'text',
     check: `return root.querySelector('p').getAttribute('style');`,
-    expected: 'color: red; margin: 1px;',
+    expected: 'width: 5px; margin: 1px; color: red !important;',
   },
   {
     name: 'structural pseudo-classes select; pseudo-elements and states do not',
@@ -58,27 +76,42 @@ const cases = [
     expected: [null, null, 'background: rgb(248, 248, 248);', null, null],
   },
   {
-    name: 'github: code.hljs padding overrides pre code.hljs and the theme',
+    name: 'github: the theme\'s code padding beats the less specific code.hljs rule',
     theme: '#tavrin pre code{padding:9px}',
     highlightAsset: 'github',
     markdown: '```js\nlet a = 1;\n```',
     check: `return root.querySelector('code').style.padding;`,
-    expected: '3px 5px',
+    expected: '9px',
   },
   {
-    name: '::before without display gives a block section before the heading text',
+    name: '::before without display stays an inline section before the heading text',
     theme: '#tavrin h2::before{content:"§ ";color:red}',
     markdown: '## Title',
     check: `const first = root.querySelector('h2').firstChild;
       return [first.localName, first.textContent, first.getAttribute('style'), first.nextSibling.localName];`,
-    expected: ['section', '§ ', 'color: red', 'span'],
+    expected: ['section', '§ ', 'display: inline; color: red', 'span'],
   },
   {
-    name: '::after of a tag applies to every element of that tag, whatever comes before it',
-    theme: '#tavrin .nowhere h3::after{content:"";display:inline-block}',
-    markdown: '### One\n\n### Two',
-    check: `return [...root.querySelectorAll('h3')].map((h) => h.lastChild.outerHTML);`,
-    expected: ['<section style="display: inline-block"></section>', '<section style="display: inline-block"></section>'],
+    name: 'pseudo-element rules match by their whole selector; a rule without content draws nothing',
+    theme: '#tavrin .nowhere h3::after{content:"x"}#tavrin blockquote blockquote::before{content:"»"}' +
+      '#tavrin h4:after{content:"\\2713";display:inline-block}#tavrin h5::before{color:red}',
+    markdown: '### One\n\n> outer\n>\n> > inner\n\n#### Four\n\n##### Five',
+    check: `const [outer, inner] = root.querySelectorAll('blockquote');
+      return [root.querySelector('h3').lastChild.localName, outer.firstElementChild.localName,
+        inner.firstElementChild.outerHTML, root.querySelector('h4').lastChild.outerHTML,
+        root.querySelector('h5').firstElementChild.localName];`,
+    expected: ['span', 'p', '<section style="display: inline">»</section>',
+      '<section style="display: inline-block">✓</section>', 'span'],
+  },
+  {
+    name: 'pseudo-element declarations follow the cascade too',
+    theme: '#tavrin>h2::before{content:"b";color:blue;display:block !important}' +
+      '#tavrin h2::before{content:"a";color:red;display:inline-block}#tavrin h2 ::before{content:"c"}',
+    markdown: '## T',
+    check: `const h2 = root.querySelector('h2');
+      return [h2.firstChild.outerHTML, h2.querySelector('span').firstChild.outerHTML];`,
+    expected: ['<section style="color: red; display: block !important">a</section>',
+      '<section style="display: inline">c</section>'],
   },
   {
     name: 'pseudo-element with a UTF-8 SVG background holds the SVG as markup',
@@ -86,15 +119,15 @@ const cases = [
     markdown: '> q',
     check: `const s = root.querySelector('blockquote').firstChild;
       return [s.firstElementChild.localName, s.querySelectorAll('rect').length, s.getAttribute('style')];`,
-    expected: ['svg', 1, 'height: 4px'],
+    expected: ['svg', 1, 'display: inline; height: 4px'],
   },
   {
     name: 'pseudo-element with a Base64 SVG background holds the SVG as markup',
-    theme: `#tavrin blockquote::after{background-image:url(data:image/svg+xml;base64,${Buffer.from(svg).toString('base64')})}`,
+    theme: `#tavrin blockquote::after{content:"";background-image:url(data:image/svg+xml;base64,${Buffer.from(svg).toString('base64')})}`,
     markdown: '> q',
     check: `const s = root.querySelector('blockquote').lastChild;
-      return [s.localName, s.firstElementChild.localName, s.hasAttribute('style')];`,
-    expected: ['section', 'svg', false],
+      return [s.localName, s.firstElementChild.localName, s.getAttribute('style')];`,
+    expected: ['section', 'svg', 'display: inline'],
   },
   {
     name: 'pseudo-element with an image address holds an image aligned to the top',
@@ -108,7 +141,7 @@ const cases = [
     theme: '#tavrin h4::before{content:"x";background:url(data:image/png;base64,iVBORw0KGgo=);width:5px}',
     markdown: '#### T',
     check: `return root.querySelector('h4').firstChild.outerHTML;`,
-    expected: '<section style="width: 5px">x</section>',
+    expected: '<section style="display: inline; width: 5px">x</section>',
   },
   {
     name: 'code: four leading spaces, a<b, comments keep ordinary spaces, every line ends in br',
@@ -141,7 +174,7 @@ const cases = [
   },
   {
     name: 'formulas: sized inline SVG, centred display wrapper, array rules drawn without the class',
-    theme: '#tavrin .block-equation{color:red}',
+    theme: '#tavrin .inline-equation{color:red}',
     markdown: 'Inline $a<b$ here.\n\n$$\n\\begin{array}{c|c} a & b \\\\ \\hline c & d \\end{array}\n$$',
     check: `const inline = root.querySelector('.inline-equation > svg');
       const block = root.querySelector('.block-equation');
@@ -150,6 +183,13 @@ const cases = [
         root.querySelectorAll('mjx-container, mjx-assistive-mml').length,
         root.querySelectorAll('.mjx-solid').length, root.querySelectorAll('[stroke-width="70"]').length > 0];`,
     expected: [true, true, true, false, 'text-align: center; margin-bottom: 1rem;', 1, 0, 0, true],
+  },
+  {
+    name: 'a display formula\'s wrapper keeps the theme\'s style, centred, with the theme\'s space below',
+    theme: '#tavrin .block-equation{background:#eee;margin-bottom:2em;text-align:left}#tavrin section{padding:1px}',
+    markdown: '$$x^2$$',
+    check: `return root.querySelector('.block-equation').getAttribute('style');`,
+    expected: 'padding: 1px; background: rgb(238, 238, 238); margin-bottom: 2em; text-align: center;',
   },
   {
     name: 'Medium: a<b in a formula stays text',
@@ -261,11 +301,11 @@ const failures = [
   },
   {
     name: 'a broken percent escape in a UTF-8 SVG',
-    theme: "#tavrin h2::before{background:url(\"data:image/svg+xml;utf8,<svg>%zz</svg>\")}",
+    theme: "#tavrin h2::before{content:'';background:url(\"data:image/svg+xml;utf8,<svg>%zz</svg>\")}",
   },
   {
     name: 'Base64 SVG text that is not Base64',
-    theme: '#tavrin h2::after{background:url(data:image/svg+xml;base64,@@@)}',
+    theme: '#tavrin h2::after{content:"";background:url(data:image/svg+xml;base64,@@@)}',
   },
 ];
 

@@ -12,20 +12,29 @@ import { loadPageScripts } from '../publish/load-page-script.mjs';
 const themesDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../web/themes');
 const page = loadPageScripts('render/theme-preparation.js', 'publish/css-rules.js', 'publish/pseudo-element.js');
 
+
 const prepare = (id, fontSize = '12px', fontFamily = null) => page.modifyCodeblockCss(
   page.replaceCSSVariables(fs.readFileSync(path.join(themesDir, `${id}.css`), 'utf8')), fontSize, fontFamily);
 
-const copiedTags = ['h1', 'h2', 'h3', 'h4', 'h5', 'h6', 'blockquote', 'pre'];
-
-// What the WeChat copy puts in place of each pseudo-element, per tag and side.
+// What the WeChat copy puts in place of each pseudo-element that the theme draws, by the
+// element its rules name ("h2::before" for "#tavrin h2::before").
 function emulatedElements(id) {
   const rules = page.collectStyleRules(page.combineStyleSheets([prepare(id)]));
-  const found = {};
-  for (const tag of copiedTags) {
-    const maps = page.pseudoElementDeclarations(rules, tag);
-    for (const side of ['before', 'after']) {
-      if (maps[side].size > 0) found[`${tag}::${side}`] = page.pseudoElementParts(maps[side]);
+  const bySide = new Map();
+  let order = 0;
+  for (const rule of rules) {
+    for (const selector of rule.selectors || []) {
+      const entry = { specificity: selector.specificity, order: order++, declarations: rule.declarations };
+      if (selector.pseudo !== 'before' && selector.pseudo !== 'after') continue;
+      const where = `${selector.hostText.replace(/^#tavrin /, '')}::${selector.pseudo}`;
+      if (!bySide.has(where)) bySide.set(where, []);
+      bySide.get(where).push(entry);
     }
+  }
+  const found = {};
+  for (const [where, entries] of bySide) {
+    const map = page.pseudoDeclarationMap(entries);
+    if (page.pseudoElementShown(map)) found[where] = page.pseudoElementParts(map);
   }
   return found;
 }

@@ -25,42 +25,116 @@ function combineStyleSheets(texts) {
   return combined;
 }
 
-// Puts every declaration of the rule's block into the map, in order. A property that is
-// already in the map takes the new value and keeps its place (a Map does exactly this).
-function extractDeclarations(rule, map) {
+// A rule's declarations as [property, value text, important] triples, in order.
+function declarationsOf(rule) {
+  const declarations = [];
   rule.block.children.forEach((node) => {
-    if (node.type === 'Declaration') map.set(node.property, csstree.generate(node.value));
+    if (node.type === 'Declaration') {
+      declarations.push([node.property, csstree.generate(node.value), Boolean(node.important)]);
+    }
   });
+  return declarations;
 }
 
 // Every style rule of the tree in sheet order, also those inside at-rules (whose
-// conditions the converters ignore). For each: its declarations as [property, value]
-// pairs, the generated text of its whole selector list, and its selectors when the
-// list parsed as selectors (null otherwise).
+// conditions the converters ignore). For each: its declarations, the generated text of
+// its whole selector list, and its selectors when the list parsed as selectors (null
+// otherwise); each selector with its text, specificity, candidate key and, for one that
+// ends in ::before or ::after, that pseudo-element and the selector of its element.
 function collectStyleRules(tree) {
   const rules = [];
   csstree.walk(tree, {
     visit: 'Rule',
     enter(rule) {
-      const pairs = [];
-      rule.block.children.forEach((node) => {
-        if (node.type === 'Declaration') pairs.push([node.property, csstree.generate(node.value)]);
-      });
       const parsed = rule.prelude.type === 'SelectorList';
       rules.push({
         node: rule,
-        declarations: pairs,
+        declarations: declarationsOf(rule),
         listText: csstree.generate(rule.prelude),
-        selectors: parsed
-          ? rule.prelude.children.toArray().map((selector) => ({
-              text: csstree.generate(selector),
-              key: selectorKey(selector),
-            }))
-          : null,
+        selectors: parsed ? rule.prelude.children.toArray().map(describeSelector) : null,
       });
     },
   });
   return rules;
+}
+
+function describeSelector(selector) {
+  const pseudo = pseudoElementOf(selector);
+  return {
+    text: csstree.generate(selector),
+    key: selectorKey(selector),
+    specificity: packSpecificity(specificityOf(selector)),
+    pseudo: pseudo ? pseudo.name : null,
+    hostText: pseudo && pseudo.host ? csstree.generate(pseudo.host) : null,
+  };
+}
+
+// The pseudo-classes written with one colon that name pseudo-elements.
+const LEGACY_PSEUDO_ELEMENTS = new Set(['before', 'after', 'first-line', 'first-letter']);
+
+function isPseudoElementNode(node) {
+  return node.type === 'PseudoElementSelector' ||
+    (node.type === 'PseudoClassSelector' && LEGACY_PSEUDO_ELEMENTS.has(node.name.toLowerCase()));
+}
+
+// The pseudo-element a selector ends in: {name: 'before' | 'after', host: the selector
+// without it}; for other pseudo-elements, or one that is not last, {name: 'other'};
+// null when the selector names none.
+function pseudoElementOf(selector) {
+  const nodes = selector.children.toArray();
+  const index = nodes.findIndex(isPseudoElementNode);
+  if (index < 0) return null;
+  const name = nodes[index].name.toLowerCase();
+  if (index !== nodes.length - 1 || (name !== 'before' && name !== 'after')) return { name: 'other', host: null };
+  const rest = nodes.slice(0, index);
+  // "#tavrin ::before" is the pseudo-element of every element inside.
+  if (rest.length === 0 || rest[rest.length - 1].type === 'Combinator') rest.push({ type: 'TypeSelector', name: '*' });
+  return { name, host: { type: 'Selector', children: new csstree.List().fromArray(rest) } };
+}
+
+// Specificity as [ids, classes, types], as the style engine counts it: :is(), :not(),
+// :has() and :nth-child(… of S) count their most specific argument, :where() nothing.
+function specificityOf(selector) {
+  const total = [0, 0, 0];
+  const add = (part) => part.forEach((count, i) => { total[i] += count; });
+  const mostSpecific = (list) => {
+    let best = [0, 0, 0];
+    if (list && list.children) {
+      list.children.forEach((inner) => {
+        const value = inner.type === 'Selector' ? specificityOf(inner) : [0, 0, 0];
+        if (packSpecificity(value) > packSpecificity(best)) best = value;
+      });
+    }
+    return best;
+  };
+  selector.children.forEach((node) => {
+    switch (node.type) {
+      case 'IdSelector': add([1, 0, 0]); break;
+      case 'ClassSelector':
+      case 'AttributeSelector': add([0, 1, 0]); break;
+      case 'TypeSelector': if (!/(^|\|)\*$/.test(node.name)) add([0, 0, 1]); break;
+      case 'PseudoElementSelector': add([0, 0, 1]); break;
+      case 'PseudoClassSelector': {
+        const name = node.name.toLowerCase();
+        const argument = node.children ? node.children.first : null;
+        if (LEGACY_PSEUDO_ELEMENTS.has(name)) add([0, 0, 1]);
+        else if (name === 'where') break;
+        else if (['is', 'matches', 'not', 'has', '-webkit-any'].includes(name)) add(mostSpecific(argument));
+        else {
+          add([0, 1, 0]);
+          if (argument && argument.type === 'Nth' && argument.selector) add(mostSpecific(argument.selector));
+        }
+        break;
+      }
+      default: break;
+    }
+  });
+  return total;
+}
+
+// One number that orders specificities as the engine does.
+function packSpecificity([ids, classes, types]) {
+  return Math.min(ids, 999) * 1e6 + Math.min(classes, 999) * 1e3 + Math.min(types, 999);
 }
 
 // Something every element matched by the selector has, taken from its rightmost
@@ -84,17 +158,22 @@ function selectorKey(selector) {
   return tag;
 }
 
-// The declarations that rules for `<tag>::after` and `<tag>::before` give one element,
-// looked for as plain text in the rule's selector list. A rule naming both goes to the
-// after-map only.
-function pseudoElementDeclarations(rules, tag) {
-  const after = new Map();
-  const before = new Map();
-  const afterText = tag + '::after';
-  const beforeText = tag + '::before';
-  for (const rule of rules) {
-    if (rule.listText.includes(afterText)) extractDeclarations(rule.node, after);
-    else if (rule.listText.includes(beforeText)) extractDeclarations(rule.node, before);
-  }
-  return { after, before };
+// The order in which declarations that reach one element (or pseudo-element) are
+// written, so that writing each over the last gives what the style engine shows:
+// rules by specificity, then by their order in the combined list; the element's own
+// inline style over every normal declaration of the sheets; important declarations
+// over normal ones, the element's own important ones over all. `entries` hold
+// {specificity, order, declarations}; `own` the element's own [property, value,
+// important] triples. Returns the triples in writing order.
+function cascadeOrder(entries, own = []) {
+  const sorted = [...entries].sort((a, b) => a.specificity - b.specificity || a.order - b.order);
+  const written = [];
+  const take = (declarations, important) => {
+    for (const declaration of declarations) if (declaration[2] === important) written.push(declaration);
+  };
+  for (const entry of sorted) take(entry.declarations, false);
+  take(own, false);
+  for (const entry of sorted) take(entry.declarations, true);
+  take(own, true);
+  return written;
 }

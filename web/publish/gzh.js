@@ -1,11 +1,22 @@
 // The WeChat copy of the article: every rule of the theme, the highlight theme and (when
-// on) the Mac-style code-block sheet written inline, since WeChat's editor keeps inline
-// styles only. Reads the preview's state (customCss, highlightCss, macStyle) at the call.
+// on) the Mac-style code-block sheet written inline as the preview's cascade resolves
+// them, since WeChat's editor keeps inline styles only. Reads the preview's state
+// (customCss, highlightCss, macStyle and the order of its style layers) at the call.
 
 async function fetchMacStyleSheet() {
   const response = await fetch('mac_style.css');
   if (!response.ok) throw new Error(`mac_style.css: HTTP ${response.status}`);
   return response.text();
+}
+
+// The sheets in force at the call, in the order in which the preview's head holds their
+// layers: among rules of equal weight the later one wins, in the copy as in the preview.
+async function sheetsInForce() {
+  const layers = [{ id: 'theme', text: customCss }, { id: 'hljs', text: highlightCss }];
+  if (macStyle) layers.push({ id: 'macStyle', text: await fetchMacStyleSheet() });
+  const headOrder = [...document.head.children];
+  const position = (id) => headOrder.indexOf(document.getElementById(id));
+  return layers.sort((a, b) => position(a.id) - position(b.id)).map((layer) => layer.text);
 }
 
 // The rule list of the last sheets converted. Parsing is a good share of a conversion's
@@ -27,9 +38,7 @@ function styleRulesOf(sheets) {
 // a selector is rejected by the engine or a pseudo-element's SVG cannot be decoded.
 // `options.plain` runs the straightforward rule matching, which gives the same text.
 async function getContentForGzh(options = {}) {
-  // The sheets in force at the call, in the order that decides which declaration wins.
-  const sheets = [customCss, highlightCss];
-  if (macStyle) sheets.push(await fetchMacStyleSheet());
+  const sheets = await sheetsInForce();
   const rules = options.plain ? collectStyleRules(combineStyleSheets(sheets)) : styleRulesOf(sheets);
 
   // Cloned after the wait, so a render that happened meanwhile is what gets copied.

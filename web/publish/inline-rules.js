@@ -1,10 +1,18 @@
 // Writing the rules of the combined sheets into the inline styles of a detached copy of
-// the article, in list order: the last rule that sets a property on an element decides
-// it, whatever the selectors' specificity. Reads no page state.
+// the article, so that the copy shows what the preview shows: for each element, the
+// declarations that reach it are written in cascade order (cascadeOrder, css-rules.js:
+// importance, specificity, then list order, the element's own inline style over the
+// sheets' normal declarations). Also finds which elements get a ::before or ::after,
+// by the whole selector of each pseudo-element rule. Reads no page state.
 
 const SELECTOR_CHECK_SCOPE = document.createDocumentFragment();
 const STYLE_ATTRIBUTE_SELECTOR = /\[\s*(?:[\w*-]*\|)?style\b/i;
 const HTML_NAMESPACE = 'http://www.w3.org/1999/xhtml';
+
+// Elements that never show a ::before or ::after.
+const NO_PSEUDO_ELEMENTS = new Set([
+  'img', 'br', 'wbr', 'input', 'textarea', 'select', 'video', 'audio', 'canvas', 'iframe', 'embed', 'object',
+]);
 
 // A placeholder attribute name that no article can contain: it is new for every call.
 function uniqueAttributeName() {
@@ -12,31 +20,33 @@ function uniqueAttributeName() {
   return 'data-style-' + [...bytes].map((byte) => byte.toString(16).padStart(2, '0')).join('');
 }
 
-// Writes declarations into an element's inline style. Values the style engine rejects
-// are dropped by it; custom properties, values holding a script address and
-// "!important" are not carried.
+// Writes [property, value, important] triples into an element's inline style, each over
+// the last. Values the style engine rejects are dropped by it, as the engine drops them
+// from a sheet; custom properties and values holding a script address are not carried.
 function applyDeclarations(element, declarations) {
-  for (const [property, value] of declarations) {
+  for (const [property, value, important] of declarations) {
     if (property.startsWith('--') || holdsScriptAddress(value)) continue;
-    element.style.setProperty(property, value);
+    element.style.setProperty(property, value, important ? 'important' : '');
   }
 }
 
-// The plain form: one query per selector, rules in list order. The last rule in list
-// order that sets a property on an element decides it, whatever the specificity.
-function inlineRulesByQuery(root, rules) {
-  for (const rule of rules) {
-    if (!rule.selectors) continue;
-    for (const selector of rule.selectors) {
-      if (selector.text === '#tavrin') {
-        applyDeclarations(root, rule.declarations);
-        continue;
-      }
-      for (const element of root.querySelectorAll(selector.text)) {
-        applyDeclarations(element, rule.declarations);
-      }
-    }
+// The element's own inline style as triples, longhand by longhand.
+function ownDeclarations(element) {
+  if (!element.hasAttribute('style')) return [];
+  const style = element.style;
+  const own = [];
+  for (let i = 0; i < style.length; i++) {
+    const property = style[i];
+    own.push([property, style.getPropertyValue(property), style.getPropertyPriority(property) === 'important']);
   }
+  return own;
+}
+
+// Writes the declarations that reach the element, its own inline style included.
+function applyCascade(element, entries) {
+  const own = ownDeclarations(element);
+  if (own.length > 0) element.removeAttribute('style');
+  applyDeclarations(element, cascadeOrder(entries, own));
 }
 
 // The elements of the copy outside formulas, in document order (a formula's container
@@ -75,94 +85,122 @@ function keysInsideFormulas(root, keys) {
   return present;
 }
 
-// Same result as inlineRulesByQuery, faster on long articles, where two things cost time:
-// every query walks the whole copy, most of which is the inner parts of formulas, and
-// every element's style is written declaration by declaration.
-// - Elements outside formulas are indexed once by tag and class. A selector whose
-//   rightmost compound names a tag or class that no formula part has is tried only on
-//   the indexed elements with it; any other selector is queried as usual.
-// - Each element's matches are collected in list order. Ordinary elements that receive
-//   the same sequence of rules end with the same style text, so it is made once on a
-//   scratch element; they get a placeholder attribute that the returned function turns
-//   into that text in the serialised copy (where the style attribute would stand).
-// Writing styles cannot change what a selector matches unless it looks at the style
-// attribute; such lists, quirks mode and SVG written into the article take the plain form.
-function inlineRulesIndexed(root, rules) {
-  const plain = () => {
-    inlineRulesByQuery(root, rules);
-    return (html) => html;
-  };
-  if (root.ownerDocument.compatMode !== 'CSS1Compat' ||
-      rules.some((rule) => rule.selectors && rule.selectors.some((s) => STYLE_ATTRIBUTE_SELECTOR.test(s.text)))) {
-    return plain();
-  }
-  const outside = elementsOutsideFormulas(root);
+// The straightforward matcher: one query per selector over the whole copy.
+function queryMatcher(root) {
+  return (text) => root.querySelectorAll(text);
+}
+
+// A faster matcher for long articles, where every query walks the whole copy, most of
+// which is the inner parts of formulas. Elements outside formulas are indexed once by tag
+// and class; a selector whose rightmost compound names a tag or class that no formula
+// part has is tried only on the indexed elements with it; any other is queried as usual.
+// Quirks mode and SVG written into the article (whose tag names match by case) take the
+// plain queries. Returns null then.
+function indexedMatcher(root, selectors) {
+  if (root.ownerDocument.compatMode !== 'CSS1Compat') return null;
   const indexed = new Map();
   const addToIndex = (key, element) => {
     const list = indexed.get(key);
     if (list) list.push(element);
     else indexed.set(key, [element]);
   };
-  for (const element of outside) {
-    if (element.namespaceURI !== HTML_NAMESPACE) return plain();
+  for (const element of elementsOutsideFormulas(root)) {
+    if (element.namespaceURI !== HTML_NAMESPACE) return null;
     addToIndex(element.localName, element);
     for (const name of element.classList) addToIndex('.' + name, element);
   }
-  const selectorKeys = new Set();
-  for (const rule of rules) {
-    for (const selector of rule.selectors || []) if (selector.key) selectorKeys.add(selectorKeyText(selector.key));
-  }
-  // Rejected selectors fail here, as the query would.
-  for (const rule of rules) for (const selector of rule.selectors || []) SELECTOR_CHECK_SCOPE.querySelector(selector.text);
-  const inFormulas = keysInsideFormulas(root, selectorKeys);
+  const keys = new Set(selectors.filter((s) => s.key).map((s) => selectorKeyText(s.key)));
+  const inFormulas = keysInsideFormulas(root, keys);
+  return (text, key) => {
+    if (!key || inFormulas.has(selectorKeyText(key))) return root.querySelectorAll(text);
+    return (indexed.get(indexKeyText(key)) || []).filter((element) => element.matches(text));
+  };
+}
+
+function isInsideFormula(element) {
+  return element.closest('mjx-container') !== null;
+}
+
+function canHavePseudoElements(element) {
+  return element.namespaceURI === HTML_NAMESPACE && !NO_PSEUDO_ELEMENTS.has(element.localName) &&
+    element.localName !== 'mjx-container' && !isInsideFormula(element);
+}
+
+// Which rules reach which element, and which pseudo-element rules reach which element,
+// each as entries {id, specificity, order, declarations} in list order. The root counts
+// as an element when a selector matches it (as "#tavrin" does); it is never matched as a
+// descendant of itself. Rejected selectors throw, as a query would.
+function matchRules(root, rules, plain) {
+  const selectors = rules.flatMap((rule) => rule.selectors || []);
+  for (const selector of selectors) SELECTOR_CHECK_SCOPE.querySelector(selector.text);
+  const usesStyleAttribute = selectors.some((s) => STYLE_ATTRIBUTE_SELECTOR.test(s.text));
+  const match = (!plain && !usesStyleAttribute && indexedMatcher(root, selectors)) || queryMatcher(root);
 
   const matched = new Map();
-  const record = (element, entry) => {
-    const list = matched.get(element);
+  const pseudo = new Map();
+  const record = (map, element, entry) => {
+    const list = map.get(element);
     if (list) list.push(entry);
-    else matched.set(element, [entry]);
+    else map.set(element, [entry]);
   };
   let order = 0;
   for (const rule of rules) {
-    if (!rule.selectors) continue;
+    if (!rule.selectors || rule.declarations.length === 0) continue;
     for (const selector of rule.selectors) {
-      const entry = { id: order++, declarations: rule.declarations };
-      if (selector.text === '#tavrin') {
-        record(root, entry);
+      const entry = { id: order, order, specificity: selector.specificity, declarations: rule.declarations };
+      order += 1;
+      if (selector.pseudo === 'before' || selector.pseudo === 'after') {
+        const key = selector.key;
+        const hosts = [...match(selector.hostText, key)];
+        if (root.matches(selector.hostText)) hosts.push(root);
+        for (const host of hosts) {
+          if (!canHavePseudoElements(host)) continue;
+          let sides = pseudo.get(host);
+          if (!sides) pseudo.set(host, (sides = { before: [], after: [] }));
+          sides[selector.pseudo].push(entry);
+        }
         continue;
       }
-      if (rule.declarations.length === 0) continue;
-      if (selector.key === null || inFormulas.has(selectorKeyText(selector.key))) {
-        for (const element of root.querySelectorAll(selector.text)) record(element, entry);
-        continue;
-      }
-      for (const element of indexed.get(indexKeyText(selector.key)) || []) {
-        if (element.matches(selector.text)) record(element, entry);
-      }
+      if (selector.pseudo) continue;
+      if (root.matches(selector.text)) record(matched, root, entry);
+      for (const element of match(selector.text, selector.key)) record(matched, element, entry);
     }
   }
+  return { matched, pseudo };
+}
 
-  // Style attribute texts as the serialiser writes them, by rule sequence.
+// Inlines the rules into the copy. Returns the function that finishes the copy's
+// serialised text, and the pseudo-element entries by element for insertPseudoElements.
+// Ordinary elements that receive the same rules end with the same style text, so in the
+// fast form it is made once on a scratch element; they get a placeholder attribute that
+// the returned function turns into that text in the serialised copy (where the style
+// attribute would stand). Elements with a style of their own, formula wrappers (whose
+// style is merged later) and formula parts take their declarations directly.
+function inlineRules(root, rules, plain) {
+  const { matched, pseudo } = matchRules(root, rules, plain);
+  if (plain) {
+    for (const [element, entries] of matched) applyCascade(element, entries);
+    return { finish: (html) => html, pseudo };
+  }
   const placeholderName = uniqueAttributeName();
   const attributeTexts = [];
   const textIndex = new Map();
-  // Formula wrappers get their style replaced later; formula parts and elements that
-  // already have a style take their declarations directly.
-  const ordinary = new Set(outside);
+  const ordinary = new Set(elementsOutsideFormulas(root));
   for (const container of root.getElementsByTagName('mjx-container')) {
     ordinary.delete(container);
     ordinary.delete(container.parentNode);
   }
   for (const [element, entries] of matched) {
-    const shareable = ordinary.has(element) && !element.hasAttribute('style');
+    const shareable = ordinary.has(element) && !element.hasAttribute('style') &&
+      element.namespaceURI === HTML_NAMESPACE;
     if (!shareable) {
-      for (const entry of entries) applyDeclarations(element, entry.declarations);
+      applyCascade(element, entries);
       continue;
     }
     const signature = entries.map((entry) => entry.id).join(',');
     if (!textIndex.has(signature)) {
       const scratch = root.ownerDocument.createElement('i');
-      for (const entry of entries) applyDeclarations(scratch, entry.declarations);
+      applyDeclarations(scratch, cascadeOrder(entries));
       const serialised = scratch.outerHTML;
       textIndex.set(signature, scratch.hasAttribute('style')
         ? attributeTexts.push(serialised.slice('<i '.length, -'></i>'.length)) - 1
@@ -172,5 +210,5 @@ function inlineRulesIndexed(root, rules) {
     if (index >= 0) element.setAttribute(placeholderName, String(index));
   }
   const placeholder = new RegExp(` ${placeholderName}="(\\d+)"`, 'g');
-  return (html) => html.replace(placeholder, (_, index) => ' ' + attributeTexts[Number(index)]);
+  return { finish: (html) => html.replace(placeholder, (_, index) => ' ' + attributeTexts[Number(index)]), pseudo };
 }

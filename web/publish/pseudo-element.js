@@ -13,20 +13,105 @@ function decodeBase64Text(base64) {
   return new TextDecoder().decode(bytes);
 }
 
-// What the element made of one declaration map holds: a text, or markup in its place,
-// then images. Takes out of the map the entries it turns into content: `content`
-// (quotes removed, as text) and every value with "url(": an SVG data address becomes
-// markup, an http(s) address an image, and any other address is dropped. What stays in the map is the element's inline style.
-// Throws when an SVG's percent escapes or Base64 text are broken.
-function pseudoElementParts(map) {
-  const parts = { text: '', markup: null, images: [], style: '' };
-  const content = map.get('content');
-  if (content) {
-    parts.text = content.replace(/['"]/g, '');
-    map.delete('content');
+// The declarations that reach one pseudo-element, written in cascade order (cascadeOrder,
+// css-rules.js) into an ordered map. A property written again moves to the end, so that
+// a style text in map order shows what the engine shows (a later shorthand overrides an
+// earlier longhand and the other way round); important values keep their flag.
+function pseudoDeclarationMap(entries) {
+  const map = new Map();
+  for (const [property, value, important] of cascadeOrder(entries)) {
+    map.delete(property);
+    map.set(property, important ? `${value} !important` : value);
   }
-  for (const [property, value] of [...map]) {
-    if (!value.includes('url(')) continue;
+  return map;
+}
+
+// A CSS string token's text, escapes decoded; `start` is at the opening quote.
+// Returns [text, index after the closing quote].
+function readCssString(value, start) {
+  const quote = value[start];
+  let text = '';
+  let i = start + 1;
+  while (i < value.length && value[i] !== quote) {
+    if (value[i] !== '\\') {
+      text += value[i++];
+      continue;
+    }
+    const hex = /^[0-9a-fA-F]{1,6}\s?/.exec(value.slice(i + 1, i + 8));
+    if (hex) {
+      const code = parseInt(hex[0], 16);
+      text += code > 0 && code <= 0x10ffff && (code < 0xd800 || code > 0xdfff) ? String.fromCodePoint(code) : '\ufffd';
+      i += 1 + hex[0].length;
+    } else {
+      if (value[i + 1] !== '\n' && i + 1 < value.length) text += value[i + 1];
+      i += 2;
+    }
+  }
+  return [text, i + 1];
+}
+
+// What a `content` value puts in the pseudo-element: its strings (escapes decoded) and
+// attr() values as text, and its url() values; counters and other words add nothing.
+// null when the value makes no pseudo-element at all (missing, none or normal).
+function contentParts(value, host) {
+  if (typeof value !== 'string') return null;
+  const written = value.replace(/\s*!important\s*$/i, '').trim();
+  if (written === '' || /^(none|normal)$/i.test(written)) return null;
+  const parts = { text: '', urls: [] };
+  let i = 0;
+  while (i < written.length) {
+    const rest = written.slice(i);
+    if (rest[0] === '"' || rest[0] === "'") {
+      const [text, next] = readCssString(written, i);
+      parts.text += text;
+      i = next;
+      continue;
+    }
+    // Alternative text for speech follows a slash; it is not shown.
+    if (rest[0] === '/') break;
+    const call = /^([-\w]+)\(((?:"[^"]*"|'[^']*'|[^)])*)\)/.exec(rest);
+    if (call) {
+      const name = call[1].toLowerCase();
+      if (name === 'url') parts.urls.push(call[0]);
+      if (name === 'attr' && host) parts.text += host.getAttribute(call[2].trim().split(/\s/)[0]) || '';
+      i += call[0].length;
+      continue;
+    }
+    const word = /^[^\s"'/(]+/.exec(rest);
+    if (word) {
+      if (/^open-quote$/i.test(word[0])) parts.text += '\u201c';
+      if (/^close-quote$/i.test(word[0])) parts.text += '\u201d';
+      i += word[0].length;
+      continue;
+    }
+    i += 1;
+  }
+  return parts;
+}
+
+// Whether the engine draws the pseudo-element of this map at all.
+function pseudoElementShown(map, host) {
+  return contentParts(map.get('content'), host) !== null;
+}
+
+// What the element made of one declaration map holds: a text, or markup in its place,
+// then images. Takes out of the map the entries it turns into content: `content` (its
+// strings as text; its url() values as below) and every value with "url(": an SVG data
+// address becomes markup, an http(s) address an image, and any other address is
+// dropped. What stays in the map is the element's inline style, led by an inline display
+// when the rules set none (a pseudo-element is inline unless told otherwise).
+// Throws when an SVG's percent escapes or Base64 text are broken.
+function pseudoElementParts(map, host = null) {
+  const parts = { text: '', markup: null, images: [], style: '' };
+  const content = contentParts(map.get('content'), host);
+  map.delete('content');
+  if (content) parts.text = content.text;
+  const addresses = (content ? content.urls : []).concat(
+    [...map].filter(([, value]) => value.includes('url(')).map(([property, value]) => {
+      map.delete(property);
+      return value;
+    }));
+  for (const value of addresses) {
     // Markup replaces whatever the element held so far: its text and earlier images.
     let match;
     if ((match = SVG_UTF8_URL.exec(value))) {
@@ -38,19 +123,20 @@ function pseudoElementParts(map) {
     } else if ((match = IMAGE_URL.exec(value))) {
       parts.images.push(match[1]);
     }
-    map.delete(property);
   }
-  parts.style = [...map].map(([property, value]) => `${property}: ${value}`).join('; ');
+  const style = [...map].map(([property, value]) => `${property}: ${value}`);
+  if (!map.has('display')) style.unshift('display: inline');
+  parts.style = style.join('; ');
   return parts;
 }
 
-// A `section` standing in for one pseudo-element (a section, not a span, so that it is a
-// block of its own unless its style says otherwise).
-function buildPseudoSpan(map) {
-  const parts = pseudoElementParts(map);
+// A `section` standing in for one pseudo-element of `host`.
+function buildPseudoSpan(map, host = null) {
+  const parts = pseudoElementParts(map, host);
   const element = document.createElement('section');
   element.textContent = parts.text;
-  // The markup comes from the theme's own style sheet, not from the article.
+  // The markup comes from the theme's own style sheet, not from the article; the
+  // copy is cleaned of script before it leaves (no-script.js).
   if (parts.markup !== null) element.innerHTML = parts.markup;
   for (const source of parts.images) {
     const image = document.createElement('img');

@@ -17,10 +17,17 @@ function convertFormulasToInlineSvg(root) {
       svg.removeAttribute(dimension);
     }
     wrapper.appendChild(svg);
-    if (wrapper.classList.contains('block-equation')) {
-      wrapper.setAttribute('style', 'text-align: center; margin-bottom: 1rem;');
-    }
+    if (wrapper.classList.contains('block-equation')) centreDisplayFormula(wrapper);
   }
+}
+
+// In the preview the typesetter's own block centres a display formula; in the copy its
+// wrapper does, keeping the theme's style for the wrapper and its space below if the
+// theme gives one.
+function centreDisplayFormula(wrapper) {
+  const hadMarginBelow = wrapper.style.getPropertyValue('margin-bottom') !== '';
+  wrapper.style.setProperty('text-align', 'center');
+  if (!hadMarginBelow) wrapper.style.setProperty('margin-bottom', '1rem');
 }
 
 // Each text node split at its line feeds, with a `br` for every line feed.
@@ -55,36 +62,31 @@ function convertCodeBlocks(root) {
   }
 }
 
-const PSEUDO_ELEMENT_HOSTS = 'h1, h2, h3, h4, h5, h6, blockquote, pre';
-
-// Puts each heading's, quote's and code block's ::before and ::after in as `section`
-// elements. Which rules count depends only on the tag, so the plain form scans all
-// rules and builds the elements for every host, while the fast form does both once
-// per tag and inserts copies; the elements are the same.
-function insertPseudoElements(root, rules, plain) {
-  const byTag = new Map();
-  const build = (tag) => {
-    const maps = pseudoElementDeclarations(rules, tag);
-    return {
-      after: maps.after.size > 0 ? buildPseudoSpan(maps.after) : null,
-      before: maps.before.size > 0 ? buildPseudoSpan(maps.before) : null,
-    };
+// Puts in each ::before and ::after that the rules give an element (matched by their
+// whole selectors, matchRules in inline-rules.js) as a `section`: first or last child. Elements whose
+// pseudo-elements come from the same rules get copies of one element, unless its text
+// is taken from the element's attributes.
+function insertPseudoElements(pseudo, plain) {
+  const made = new Map();
+  const build = (entries, host) => {
+    const map = pseudoDeclarationMap(entries);
+    return pseudoElementShown(map, host) ? buildPseudoSpan(map, host) : null;
   };
-  for (const element of root.querySelectorAll(PSEUDO_ELEMENT_HOSTS)) {
-    const tag = element.tagName.toLowerCase();
-    let made;
-    if (plain) {
-      made = build(tag);
-    } else {
-      if (!byTag.has(tag)) byTag.set(tag, build(tag));
-      const shared = byTag.get(tag);
-      made = {
-        after: shared.after && shared.after.cloneNode(true),
-        before: shared.before && shared.before.cloneNode(true),
-      };
+  const standIn = (side, entries, host) => {
+    if (entries.length === 0) return null;
+    const signature = side + entries.map((entry) => entry.id).join(',');
+    if (plain || entries.some((entry) => entry.declarations.some(([, value]) => value.includes('attr(')))) {
+      return build(entries, host);
     }
-    if (made.after) element.appendChild(made.after);
-    if (made.before) element.insertBefore(made.before, element.firstChild);
+    if (!made.has(signature)) made.set(signature, build(entries, host));
+    const shared = made.get(signature);
+    return shared && shared.cloneNode(true);
+  };
+  for (const [host, sides] of pseudo) {
+    const after = standIn('after', sides.after, host);
+    const before = standIn('before', sides.before, host);
+    if (after) host.appendChild(after);
+    if (before) host.insertBefore(before, host.firstChild);
   }
 }
 
@@ -96,14 +98,12 @@ function inlineFormulaRuleLook(html) {
 
 // The whole WeChat conversion of a detached copy of the article, given the combined
 // rule list. Returns the function that finishes the copy's serialised text. `plain`
-// selects the straightforward matching (kept as the reference that the fast form is
-// checked against).
+// selects the straightforward matching and writing (kept as the reference that the fast
+// form is checked against).
 function convertForWechat(copy, rules, plain) {
-  let finish = (html) => html;
-  if (plain) inlineRulesByQuery(copy, rules);
-  else finish = inlineRulesIndexed(copy, rules);
+  const { finish, pseudo } = inlineRules(copy, rules, plain);
   convertFormulasToInlineSvg(copy);
   convertCodeBlocks(copy);
-  insertPseudoElements(copy, rules, plain);
+  insertPseudoElements(pseudo, plain);
   return finish;
 }
