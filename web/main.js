@@ -206,12 +206,14 @@ async function onUpdate() {
     themeValue: customThemeContent,
     codeblockSettings,
   });
+  schedulePreflightCheck();
 }
 
 // The preview renders the article afresh; footnotes, while switched on, follow every rendering.
 function onContentChange() {
   postToFrame('rightFrame', { type: 'onContentChange', content });
   if (isFootnotes) postToFrame('rightFrame', { type: 'onFootnoteChange' });
+  schedulePreflightCheck();
 }
 
 function setButtonIcon(button, symbolId) {
@@ -235,6 +237,7 @@ function onFootnoteChange(button) {
   button.setAttribute('aria-pressed', String(isFootnotes));
   if (isFootnotes) {
     postToFrame('rightFrame', { type: 'onFootnoteChange' });
+    schedulePreflightCheck();
   } else {
     onContentChange();
   }
@@ -267,6 +270,7 @@ async function changeTheme(theme) {
       themeValue: customThemeContent,
       codeblockSettings: settings,
     });
+    schedulePreflightCheck();
     if (onGzh) localStorage.setItem('gzhTheme', selectedTheme);
   } catch (error) {
     await reportReadError(error, 'Error reading file');

@@ -2,41 +2,27 @@
 // answers as WeChat's token and material endpoints do, and linked into the text.
 import { after, before, beforeEach, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { frame, launch, waitFor } from './harness/index.mjs';
-import { waitForArticle } from './workbench-helpers.mjs';
-import { startWechatServer } from './wechat-server.mjs';
+import { frame, waitFor } from './harness/index.mjs';
+import { endWithWechat, launchWithWechat, storeImageHost as storeHost, testAppId as appId, testAppSecret as appSecret }
+  from './wechat-server.mjs';
 
-const appId = 'wx0123456789abcdef';
-const appSecret = 'feedc0de5ec7e7feedc0de5ec7e7f00d';
-
+let session;
 let app;
 let driver;
 let wechat;
 
 before(async () => {
-  wechat = await startWechatServer();
-  app = await launch();
+  session = await launchWithWechat();
+  ({ app, wechat } = session);
   driver = app.driver;
-  await waitForArticle(driver);
-  await driver.executeScript('localStorage.setItem("wechatApiBase", arguments[0])', wechat.url);
 });
 
-after(async () => {
-  await app?.quit();
-  await wechat?.close();
-});
+after(() => endWithWechat(session));
 
 beforeEach(() => wechat.reset());
 
 const editor = () => frame(driver, 'leftFrame');
-
-// Stores the WeChat record through the page helpers, secrets going to the credential store.
-function storeImageHost(fields) {
-  return driver.executeAsyncScript(`
-    const done = arguments[arguments.length - 1];
-    saveCustomImageHosts([{ ...gzhImageHost, ...arguments[0] }]).then(() => done(null), (e) => done(String(e)));`,
-  { appId, appSecret, isEnabled: true, ...fields });
-}
+const storeImageHost = (fields) => storeHost(driver, fields);
 
 function storedImageHost() {
   return driver.executeAsyncScript(`

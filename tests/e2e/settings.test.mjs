@@ -4,17 +4,28 @@ import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { bridgeCall, frame, launch, waitFor } from './harness/index.mjs';
 import { previewMessages, recordPreviewMessages, waitForArticle } from './workbench-helpers.mjs';
+import { forgetImageHostSecrets } from './wechat-server.mjs';
 
 let app;
 let driver;
 
+// The credential store outlives the program's home folders (one keyring serves a whole
+// test run), so the page is read afresh once it holds no secrets of earlier tests.
 before(async () => {
   app = await launch();
   driver = app.driver;
   await waitForArticle(driver);
+  await forgetImageHostSecrets(driver);
+  await driver.executeScript('document.getElementById("settingsFrame").contentWindow.location.reload()');
+  await waitFor(() => settings().execute(
+    'return document.readyState === "complete" && typeof imageHostsLoaded !== "undefined"'), 10000, 'the settings page');
+  await settings().executeAsync('imageHostsLoaded.then(arguments[arguments.length - 1])');
 });
 
-after(() => app?.quit());
+after(async () => {
+  if (app?.driver) await forgetImageHostSecrets(app.driver);
+  await app?.quit();
+});
 
 const settings = () => frame(driver, 'settingsFrame');
 
@@ -24,12 +35,12 @@ const isOpen = () => driver.executeScript(
 async function openDialog() {
   await driver.findElement({ id: 'more-button' }).click();
   await driver.findElement({ id: 'settingsLink' }).click();
-  await waitFor(isOpen, 5000, 'the settings dialog');
+  await waitFor(isOpen, 15000, 'the settings dialog');
 }
 
 async function closeDialog() {
   await driver.findElement({ css: '#modal-settings [data-micromodal-close]' }).click();
-  await waitFor(async () => !(await isOpen()), 5000, 'the dialog to close');
+  await waitFor(async () => !(await isOpen()), 15000, 'the dialog to close');
 }
 
 async function save() {

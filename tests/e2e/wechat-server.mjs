@@ -1,6 +1,39 @@
 // A loopback server that answers as WeChat's token and permanent-material endpoints do,
 // and records every request with its multipart parts.
-import { startLoopbackServer } from './harness/index.mjs';
+import { bridgeCall, launch, startLoopbackServer } from './harness/index.mjs';
+import { waitForArticle } from './workbench-helpers.mjs';
+
+export const testAppId = 'wx0123456789abcdef';
+export const testAppSecret = 'feedc0de5ec7e7feedc0de5ec7e7f00d';
+
+// The program with its WeChat API host pointed at a fresh loopback WeChat server.
+export async function launchWithWechat() {
+  const wechat = await startWechatServer();
+  const app = await launch();
+  await waitForArticle(app.driver);
+  await app.driver.executeScript('localStorage.setItem("wechatApiBase", arguments[0])', wechat.url);
+  return { app, wechat };
+}
+
+export async function endWithWechat({ app, wechat } = {}) {
+  if (app?.driver) await forgetImageHostSecrets(app.driver);
+  await app?.quit();
+  await wechat?.close();
+}
+
+// Stores the WeChat record through the page helpers, secrets going to the credential store.
+export function storeImageHost(driver, fields) {
+  return driver.executeAsyncScript(`
+    const done = arguments[arguments.length - 1];
+    saveCustomImageHosts([{ ...gzhImageHost, ...arguments[0] }]).then(() => done(null), (e) => done(String(e)));`,
+  { appId: testAppId, appSecret: testAppSecret, isEnabled: true, ...fields });
+}
+
+// Deletes the image host's secrets from the credential store, which one keyring keeps
+// for a whole test run, across program starts and fresh home folders.
+export async function forgetImageHostSecrets(driver) {
+  for (const name of ['gzh.appSecret', 'gzh.accessToken']) await bridgeCall(driver, 'deleteSecret', name);
+}
 
 // The parts of a multipart/form-data body: [{name, fileName, type, bytes}].
 function multipartParts(body, contentType) {

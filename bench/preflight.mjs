@@ -1,0 +1,50 @@
+#!/usr/bin/env node
+// Cost of the WeChat pre-flight status per render in the real program, on generated
+// articles of about 15k and 150k characters (formulas, code blocks, tables, links and
+// images): the whole check as it runs after a render (the WeChat conversion of the
+// article, then measuring the copy and collecting the findings), and the measuring and
+// findings alone. The check runs once the writer pauses, never on the keystroke path.
+//
+//   tests/e2e/run.sh bench/preflight.mjs        RUNS=20 for more runs per size
+import { launch, frame, waitFor } from '../tests/e2e/harness/index.mjs';
+import { generateArticle } from '../tests/render/corpus.mjs';
+
+const runs = Number(process.env.RUNS || 9);
+const sizes = [15000, 150000];
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+
+const app = await launch();
+try {
+  const { driver } = app;
+  await waitFor(() => driver.executeScript('return typeof preflightResult !== "undefined" && preflightResult !== null'),
+    30000, 'the first check');
+  for (const size of sizes) {
+    const article = generateArticle(size);
+    await frame(driver, 'leftFrame').execute('setContent(arguments[0])', article);
+    await waitFor(() => driver.executeScript(
+      'return preflightResult && preflightResult.markdown === arguments[0]', article), 60000, 'the check of the article');
+    const times = await driver.executeAsyncScript(`
+      const [count, done] = arguments;
+      (async () => {
+        const whole = [];
+        const measuring = [];
+        const preview = frameWindow('rightFrame');
+        for (let i = 0; i < count; i++) {
+          const start = performance.now();
+          await runPreflightCheck();
+          whole.push(performance.now() - start);
+          const html = await preview.getContentForGzh();
+          const from = performance.now();
+          checkCopy(html, content, preview.document);
+          measuring.push(performance.now() - from);
+        }
+        return { whole, measuring, level: preflightResult.level, figures: preflightResult.figures };
+      })().then(done, (error) => done({ error: String(error) }));`, runs);
+    if (times.error) throw new Error(times.error);
+    console.log(`${article.length} characters (${times.figures.characters} in the copy, ${times.figures.bytes} bytes, ${times.level}): `
+      + `status per render ${median(times.whole).toFixed(1)} ms median (min ${Math.min(...times.whole).toFixed(1)}), `
+      + `of which measuring and findings ${median(times.measuring).toFixed(1)} ms`);
+  }
+} finally {
+  await app.quit();
+}

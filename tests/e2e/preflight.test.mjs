@@ -1,0 +1,207 @@
+// The WeChat pre-flight check in the real program: its figures against the copy's own
+// output, its findings and their places, and uploading every image of the article to a
+// loopback server that answers as WeChat does.
+import { after, before, beforeEach, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { frame, startLoopbackServer, waitFor } from './harness/index.mjs';
+import { endWithWechat, launchWithWechat, storeImageHost as storeHost } from './wechat-server.mjs';
+
+const png = Buffer.from('89504e470d0a1a0a0000000d4948445200000001000000010806000000', 'hex');
+
+let session;
+let app;
+let driver;
+let wechat;
+let images;
+const imageRequests = [];
+
+before(async () => {
+  images = await startLoopbackServer((request, response) => {
+    // Only the program's own downloads, not the preview's loading of the images.
+    if (request.headers['user-agent'] === 'Tavrin') imageRequests.push(request.url);
+    if (request.url.startsWith('/notfound')) {
+      response.writeHead(404);
+      response.end();
+      return;
+    }
+    response.writeHead(200, { 'Content-Type': request.url.endsWith('.jpg') ? 'image/jpeg' : 'image/png' });
+    response.end(png);
+  });
+  session = await launchWithWechat();
+  ({ app, wechat } = session);
+  driver = app.driver;
+});
+
+after(async () => {
+  await endWithWechat(session);
+  await images?.close();
+});
+
+beforeEach(() => {
+  wechat.reset();
+  imageRequests.length = 0;
+});
+
+const storeImageHost = (fields) => storeHost(driver, fields);
+
+const editor = () => frame(driver, 'leftFrame');
+const editorText = () => editor().execute('return editor.getValue()');
+
+// Puts the article into the editor and waits for the check of exactly that text.
+async function checkArticle(text) {
+  await editor().execute('setContent(arguments[0])', text);
+  return waitFor(() => driver.executeScript(
+    'return preflightResult && preflightResult.markdown === arguments[0] ? preflightResult : null', text),
+  30000, 'the pre-flight check of the article');
+}
+
+// The copy's own figures: characters of its text, bytes of its HTML.
+async function copyFigures() {
+  const { html, characters } = await driver.executeAsyncScript(`
+    const done = arguments[arguments.length - 1];
+    frameWindow('rightFrame').getContentForGzh().then((html) => {
+      const text = new DOMParser().parseFromString(html, 'text/html').body.textContent;
+      done({ html, characters: [...text].length });
+    });`);
+  return { characters, bytes: Buffer.byteLength(html, 'utf8') };
+}
+
+// Opens the findings panel by a click on the status, unless it is open already.
+async function openPanel() {
+  if (await driver.executeScript('return document.getElementById("preflightPanel").hidden')) {
+    await driver.findElement({ id: 'preflightStatus' }).click();
+  }
+}
+
+const statusShown = () => driver.executeScript(`const s = document.getElementById('preflightStatus');
+  return { hidden: s.hidden, level: s.dataset.level, text: s.textContent }`);
+
+const chinese = (n) => '中文字符'.repeat(Math.ceil(n / 4)).slice(0, n);
+// Display formulas weigh about 16 KB each in the copy (their SVG) and count no characters.
+const formulas = (count) => Array.from({ length: count },
+  (_, i) => `$$\\sum_{k=1}^{${i + 10}} k^2 = \\frac{n(n+1)(2n+1)}{6} + \\int_0^1 x^{k} \\, dx$$`).join('\n\n');
+
+const sizeFixtures = [
+  { name: 'a short article', text: '# 标题\n\n一段文字。', level: 'ok' },
+  { name: 'text near the character limit', text: `# 标题\n\n${chinese(18500)}`, level: 'warning' },
+  { name: 'text over the character limit', text: `# 标题\n\n${chinese(20500)}`, level: 'error' },
+  { name: 'HTML near the byte limit', text: `# 标题\n\n${formulas(58)}`, level: 'warning' },
+  { name: 'HTML over the byte limit', text: `# 标题\n\n${formulas(66)}`, level: 'error' },
+];
+
+for (const fixture of sizeFixtures) {
+  test(`figures of ${fixture.name} are those of the copy, and its level is ${fixture.level}`, async () => {
+    const result = await checkArticle(fixture.text);
+    assert.deepEqual(result.figures, await copyFigures());
+    assert.equal(result.level, fixture.level);
+    const status = await statusShown();
+    assert.equal(status.hidden, false);
+    assert.equal(status.level, fixture.level);
+    assert.match(status.text, new RegExp(`^${result.figures.characters.toLocaleString('en-US')} / 20,000 字`));
+  });
+}
+
+test('the code blocks and formulas that weigh most are found at their places', async () => {
+  const code = Array.from({ length: 300 }, (_, i) => `const value${i} = compute(${i}, "text", [1, 2, 3]);`);
+  const text = ['# 标题', '', 'Some text', '', '```js', ...code, '```', '', formulas(57)].join('\n');
+  const result = await checkArticle(text);
+  const sized = result.findings.filter((f) => f.kind.startsWith('size-'));
+  assert.deepEqual(sized.map((f) => [f.kind, f.line, f.ch]).slice(0, 1), [['size-code', 4, 0]]);
+  assert.ok(sized.length >= 2 && sized.slice(1).every((f) => f.kind === 'size-formula'), JSON.stringify(sized));
+  const lines = text.split('\n');
+  for (const finding of sized.slice(1)) assert.match(lines[finding.line].slice(finding.ch), /^\\sum_/);
+});
+
+const kindsArticle = [
+  'No title here, just text.',
+  '![](./local.png) ![](https://mmbiz.qpic.cn/ok/0)',
+  'An image from elsewhere: ![](https://example.com/a.png)',
+  '![](data:image/png;base64,iVBORw0KGgo=)',
+  '[outside](https://example.com/page) [inside](https://mp.weixin.qq.com/s/abc) [top](#top)',
+].join('\n');
+
+test('each kind of finding is listed, and a click on one moves the editor there', async () => {
+  const result = await checkArticle(kindsArticle);
+  assert.deepEqual(result.findings.map((f) => [f.kind, f.line, f.ch]), [
+    ['image-local', 1, 0], ['image-foreign', 2, 25], ['image-embedded', 3, 0],
+    ['link-external', 4, 0], ['link-anchor', 4, 77], ['title-missing', 0, 0],
+  ]);
+  await openPanel();
+  const items = await driver.findElements({ css: '#preflightFindings .preflight-finding' });
+  assert.equal(items.length, 6);
+  assert.match(await items[3].getText(), /第 5 行.*脚注/);
+  await items[1].click();
+  assert.deepEqual(await editor().execute('const c = editor.getCursor(); return [c.line, c.ch]'), [2, 25]);
+  await driver.findElement({ id: 'preflightClose' }).click();
+});
+
+test('the status shows only while the platform is WeChat', async () => {
+  await checkArticle('# 标题\n\n正文');
+  await driver.findElement({ id: 'zhihu-button' }).click();
+  await waitFor(async () => (await statusShown()).hidden, 10000, 'the status to hide');
+  await driver.findElement({ id: 'gzh-button' }).click();
+  await waitFor(async () => !(await statusShown()).hidden, 10000, 'the status back on WeChat');
+});
+
+test('uploading every image replaces the addresses in one undoable edit and reports each failure', async () => {
+  await storeImageHost({ accessToken: 'STORED', expireTime: Date.now() + 600000 });
+  wechat.failUploadsOf((name) => name === 'fail.png');
+  const host = images.url;
+  const original = [
+    '---', 'title: T', '---',
+    `![a](${host}/a.png) text ![again](${host}/a.png)`,
+    '![cdn](https://mmbiz.qpic.cn/keep/0)',
+    `![bad](${host}/fail.png)`,
+    '![inline](data:image/png;base64,iVBORw0KGgo=)',
+    `![gone](${host}/notfound.png)`,
+    '![photo][p]',
+    '',
+    `[p]: ${host}/photo`,
+  ].join('\n');
+  await checkArticle(original);
+  await openPanel();
+  await driver.findElement({ id: 'uploadAllImagesButton' }).click();
+  const report = await waitFor(() => app.messages().find((m) => m.title === '上传全部图片'), 20000, 'the report');
+
+  // a.png once, fail.png refused, the inline image, the reference-style photo; no CDN image.
+  assert.deepEqual(wechat.requests.map((r) => r.parts[0].fileName), ['a.png', 'fail.png', 'image.png', 'photo.png']);
+  assert.deepEqual(imageRequests.sort(), ['/a.png', '/fail.png', '/notfound.png', '/photo']);
+  const cdn = (n) => `https://mmbiz.qpic.cn/mmbiz_png/${n}/0`;
+  assert.equal(await editorText(), [
+    '---', 'title: T', '---',
+    `![a](${cdn(1)}) text ![again](${cdn(1)})`,
+    '![cdn](https://mmbiz.qpic.cn/keep/0)',
+    `![bad](${host}/fail.png)`,
+    `![inline](${cdn(3)})`,
+    `![gone](${host}/notfound.png)`,
+    '![photo][p]',
+    '',
+    `[p]: ${cdn(4)}`,
+  ].join('\n'));
+  assert.equal(report.text, [
+    '2 张图片上传失败：',
+    `第 6 行 ${host}/fail.png：上传失败，错误码：40009，错误信息：invalid image size for fail.png`,
+    `第 8 行 ${host}/notfound.png：下载失败：HTTP 404`,
+  ].join('\n'));
+  assert.equal(await driver.executeScript('return document.getElementById("uploadAllProgress").textContent'),
+    '已上传 3 / 5');
+
+  await editor().execute('editor.undo()');
+  assert.equal(await editorText(), original);
+  await driver.findElement({ id: 'preflightClose' }).click();
+});
+
+test('with the image host switched off nothing is sent or changed, and the message says how to enable it', async () => {
+  await storeImageHost({ isEnabled: false });
+  const text = `# T\n\n![a](${images.url}/a.png)`;
+  await checkArticle(text);
+  const before = app.messages().length;
+  await openPanel();
+  await driver.findElement({ id: 'uploadAllImagesButton' }).click();
+  const message = await waitFor(() => app.messages()[before], 10000, 'the message');
+  assert.match(message.text, /^未启用图床，文章没有改动。请在“设置 → 图床设置 → 公众号图床”中打开开关/);
+  assert.equal(await editorText(), text);
+  assert.deepEqual(wechat.requests, []);
+  assert.deepEqual(imageRequests, []);
+  await driver.findElement({ id: 'preflightClose' }).click();
+});

@@ -1,0 +1,185 @@
+// The WeChat pre-flight check of the main window: a compact status of what the copy
+// would paste (characters and bytes against WeChat's limits) and, on a click, the list
+// of findings. It runs after the preview has rendered and the writer has paused, never
+// on the keystroke path: a render may outpace it, it never holds one up.
+// Uses the controller's `platform`, `content`, `isFootnotes` and `frameWindow` (main.js).
+
+// The check waits for a pause in typing at least this long, and at least twice as long as
+// the last check took, so a long article is not checked between two keystrokes.
+const preflightDelayMs = 600;
+let preflightLastCostMs = 0;
+let preflightTimer = null;
+let preflightRun = 0;
+let preflightResult = null;
+
+function preflightElement(id) {
+  return document.getElementById(id);
+}
+
+// A new element with the given properties and children.
+function preflightNode(tag, properties = {}, children = []) {
+  const node = Object.assign(document.createElement(tag), properties);
+  node.append(...children);
+  return node;
+}
+
+function buildPreflightElements() {
+  const status = preflightNode('div', {
+    id: 'preflightStatus', className: 'preflight-status', title: '公众号预检：点击查看问题', hidden: true,
+  });
+  status.setAttribute('role', 'button');
+  const close = preflightNode('button', { type: 'button', id: 'preflightClose', className: 'preflight-close', textContent: '×' });
+  close.setAttribute('aria-label', '关闭');
+  const upload = preflightNode('button', {
+    type: 'button', id: 'uploadAllImagesButton', className: 'preflight-upload', textContent: '上传全部图片',
+  });
+  const panel = preflightNode('div', { id: 'preflightPanel', className: 'preflight-panel', hidden: true }, [
+    preflightNode('div', { className: 'preflight-header' }, [preflightNode('span', { textContent: '公众号预检' }), close]),
+    preflightNode('ul', { id: 'preflightFindings' }),
+    preflightNode('div', { className: 'preflight-footer' }, [preflightNode('span', { id: 'uploadAllProgress' }), upload]),
+  ]);
+
+  document.body.append(status, panel);
+  status.addEventListener('click', () => togglePreflightPanel());
+  close.addEventListener('click', () => { panel.hidden = true; });
+  upload.addEventListener('click', () => uploadAllImages());
+}
+
+function togglePreflightPanel() {
+  const panel = preflightElement('preflightPanel');
+  panel.hidden = !panel.hidden;
+  if (!panel.hidden) showPreflightFindings();
+}
+
+// Called by the controller after each render request and style change.
+function schedulePreflightCheck() {
+  clearTimeout(preflightTimer);
+  if (platform !== 'gzh') {
+    preflightRun++;
+    preflightElement('preflightStatus').hidden = true;
+    preflightElement('preflightPanel').hidden = true;
+    return;
+  }
+  preflightTimer = setTimeout(() => {
+    runPreflightCheck().catch((error) => console.error('公众号预检失败', error));
+  }, Math.max(preflightDelayMs, 2 * preflightLastCostMs));
+}
+
+// The figures and findings for the article now in the preview. A newer request
+// supersedes a run still waiting for the converter.
+async function runPreflightCheck() {
+  const run = ++preflightRun;
+  const preview = frameWindow('rightFrame');
+  if (!preview || typeof preview.getContentForGzh !== 'function') return null;
+  const markdown = content;
+  const started = performance.now();
+  const html = await preview.getContentForGzh();
+  if (run !== preflightRun || platform !== 'gzh' || typeof html !== 'string' || html === '') return null;
+  preflightResult = checkCopy(html, markdown, preview.document);
+  preflightLastCostMs = performance.now() - started;
+  showPreflightStatus();
+  if (!preflightElement('preflightPanel').hidden) showPreflightFindings();
+  return preflightResult;
+}
+
+function checkCopy(html, markdown, previewDocument) {
+  const copy = new DOMParser().parseFromString(html, 'text/html');
+  const figures = { characters: characterCount(copy.body.textContent), bytes: utf8Length(html) };
+  const level = sizeLevel(figures);
+  const heavyBlocks = level === 'ok' ? [] : heavyBlocksOf(copy, previewDocument, markdown);
+  const findings = preflightFindings({
+    references: findMarkdownReferences(markdown),
+    title: articleTitle(markdown),
+    figures,
+    heavyBlocks,
+    cdnPrefix: getWechatImageCdnPrefix(),
+    footnotes: isFootnotes,
+  });
+  return { markdown, figures, level, findings };
+}
+
+// The copy's formulas and code blocks with their sizes and places in the Markdown. The
+// copy keeps the preview's order, so the nth formula of the copy is the nth of the
+// preview, whose TeX source finds its place; code blocks pair with the fences in order.
+function heavyBlocksOf(copy, previewDocument, markdown) {
+  const starts = lineStarts(markdown);
+  const blocks = [];
+  const live = previewDocument.querySelectorAll('#tavrin .block-equation, #tavrin .inline-equation');
+  let searchFrom = 0;
+  copy.querySelectorAll('.block-equation, .inline-equation').forEach((formula, i) => {
+    const container = live[i] ? live[i].querySelector('mjx-container') : null;
+    const tex = container ? container.getAttribute('math') : null;
+    let offset = tex ? markdown.indexOf(tex, searchFrom) : -1;
+    if (offset === -1) offset = searchFrom;
+    else searchFrom = offset + tex.length;
+    blocks.push({ kind: 'formula', bytes: utf8Length(formula.outerHTML), characters: 0, ...positionAt(starts, offset) });
+  });
+  const fences = findFencedCodeBlocks(markdown);
+  copy.querySelectorAll('pre').forEach((pre, i) => {
+    const offset = i < fences.length ? fences[i] : 0;
+    blocks.push({
+      kind: 'code',
+      bytes: utf8Length(pre.outerHTML),
+      characters: characterCount(pre.textContent),
+      ...positionAt(starts, offset),
+    });
+  });
+  return blocks;
+}
+
+function showPreflightStatus() {
+  const status = preflightElement('preflightStatus');
+  const { figures, level, findings } = preflightResult;
+  status.textContent = statusText(figures) + (findings.length > 0 ? ` · ${findings.length} 项提示` : '');
+  status.dataset.level = level;
+  status.hidden = false;
+}
+
+function showPreflightFindings() {
+  const list = preflightElement('preflightFindings');
+  list.replaceChildren();
+  const findings = preflightResult ? preflightResult.findings : [];
+  if (findings.length === 0) {
+    const item = document.createElement('li');
+    item.className = 'preflight-none';
+    item.textContent = preflightResult ? '没有发现问题' : '正在检查…';
+    list.append(item);
+    return;
+  }
+  for (const finding of findings) {
+    const item = document.createElement('li');
+    item.className = 'preflight-finding';
+    item.dataset.kind = finding.kind;
+    const place = document.createElement('span');
+    place.className = 'preflight-place';
+    place.textContent = `第 ${finding.line + 1} 行`;
+    const text = document.createElement('span');
+    text.textContent = finding.message;
+    item.append(place, text);
+    item.addEventListener('click', () => moveEditorTo(finding.line, finding.ch));
+    list.append(item);
+  }
+}
+
+// Puts the editor's cursor at a place and scrolls the pane to show it. The editor is as
+// tall as its text, so the pane's page scrolls, not the editor.
+function moveEditorTo(line, ch) {
+  const pane = frameWindow('leftFrame');
+  const editor = paneEditor();
+  if (!editor) return;
+  const place = { line, ch };
+  editor.focus();
+  editor.setCursor(place);
+  const top = editor.charCoords(place, 'page').top;
+  pane.scrollTo(0, Math.max(0, top - pane.innerHeight / 3));
+}
+
+// The editor pane's CodeMirror instance, which the library keeps on its wrapper element
+// (the pane's own binding of it is not a property of its window).
+function paneEditor() {
+  const pane = frameWindow('leftFrame');
+  const wrapper = pane && pane.document ? pane.document.querySelector('.CodeMirror') : null;
+  return wrapper && wrapper.CodeMirror ? wrapper.CodeMirror : null;
+}
+
+buildPreflightElements();

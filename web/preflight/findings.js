@@ -1,0 +1,153 @@
+// What the WeChat pre-flight check concludes from an article: the size figures of the
+// copy against WeChat's limits, and the findings, each with its place in the Markdown.
+// Pure functions of their input, so node can test them.
+
+// WeChat refuses an article of more than 20,000 characters or of 1 MB of HTML. The byte
+// limit is taken as 1,000,000 bytes, the lower reading of "1 MB", so the writer is
+// warned before WeChat refuses.
+const wechatLimits = Object.freeze({ characters: 20000, bytes: 1000000 });
+const preflightWarningShare = 0.9;
+
+function utf8Length(text) {
+  let bytes = 0;
+  for (let i = 0; i < text.length; i++) {
+    const code = text.charCodeAt(i);
+    if (code < 0x80) bytes += 1;
+    else if (code < 0x800) bytes += 2;
+    else if (code >= 0xd800 && code <= 0xdbff && i + 1 < text.length) {
+      const low = text.charCodeAt(i + 1);
+      if (low >= 0xdc00 && low <= 0xdfff) {
+        bytes += 4;
+        i++;
+      } else bytes += 3;
+    } else bytes += 3;
+  }
+  return bytes;
+}
+
+// Characters as the writer counts them: code points, not UTF-16 units.
+function characterCount(text) {
+  let count = 0;
+  for (let i = 0; i < text.length; i++) {
+    const code = text.charCodeAt(i);
+    if (code >= 0xd800 && code <= 0xdbff && i + 1 < text.length) {
+      const low = text.charCodeAt(i + 1);
+      if (low >= 0xdc00 && low <= 0xdfff) i++;
+    }
+    count++;
+  }
+  return count;
+}
+
+// 'ok', 'warning' (past 90% of a limit) or 'error' (past a limit).
+function sizeLevel(figures) {
+  const share = Math.max(figures.characters / wechatLimits.characters, figures.bytes / wechatLimits.bytes);
+  if (share > 1) return 'error';
+  if (share > preflightWarningShare) return 'warning';
+  return 'ok';
+}
+
+function formatBytes(bytes) {
+  if (bytes < 1000) return `${bytes} B`;
+  if (bytes < 1000000) return `${(bytes / 1000).toFixed(bytes < 10000 ? 1 : 0)} KB`;
+  return `${(bytes / 1000000).toFixed(2)} MB`;
+}
+
+// The compact status text: "12,345 / 20,000 字 · 356 KB / 1 MB".
+function statusText(figures) {
+  const count = (n) => n.toLocaleString('en-US');
+  return `${count(figures.characters)} / ${count(wechatLimits.characters)} 字 · ${formatBytes(figures.bytes)} / 1 MB`;
+}
+
+// Where an image lives, as far as a paste into WeChat is concerned: 'wechat' (on the
+// image CDN, kept), 'foreign' (another web host, fetched again by WeChat if at all),
+// 'local' (a file of this computer), 'embedded' (data: or blob:, never uploaded).
+function imageOrigin(address, cdnPrefix) {
+  const text = address.trim();
+  if (cdnPrefix) {
+    for (const prefix of [cdnPrefix, cdnPrefix.replace(/^https:/i, 'http:')]) {
+      // The host must end where the prefix does: "mmbiz.qpic.cn.example.com" is another host.
+      if (text.startsWith(prefix) && /^(?:[/?#]|$)/.test(text.slice(prefix.length))) return 'wechat';
+    }
+  }
+  const scheme = /^([a-z][a-z0-9+.-]*):/i.exec(text);
+  if (!scheme) return text.startsWith('//') ? 'foreign' : 'local';
+  const name = scheme[1].toLowerCase();
+  if (name === 'http' || name === 'https') return 'foreign';
+  if (name === 'data' || name === 'blob') return 'embedded';
+  return 'local';
+}
+
+function isWechatArticleLink(address) {
+  return /^https?:\/\/mp\.weixin\.qq\.com(?:[/?#]|$)/i.test(address.trim());
+}
+
+// The findings of an article: [{kind, line, ch, message}], in the article's order, then
+// the size findings. `references` come from findMarkdownReferences, `title` from
+// articleTitle ({text, line, ch} or null); `heavyBlocks` are the formulas and code blocks of the copy with their
+// sizes and places ({kind: 'formula' | 'code', bytes, characters, line, ch}).
+function preflightFindings({ references, title, figures, heavyBlocks = [], cdnPrefix, footnotes }) {
+  const findings = [];
+  for (const reference of references) {
+    const place = { line: reference.line, ch: reference.ch };
+    if (reference.kind === 'image') {
+      const origin = imageOrigin(reference.address, cdnPrefix);
+      const messages = {
+        local: `本地图片不会随粘贴进入公众号，请先上传：${reference.address}`,
+        foreign: `图片不在微信图床，粘贴后可能丢失：${reference.address}`,
+        embedded: '内嵌图片（data:/blob:）不会随粘贴进入公众号，请先上传',
+      };
+      if (origin !== 'wechat') findings.push({ kind: `image-${origin}`, ...place, address: reference.address, message: messages[origin] });
+    } else if (!isWechatArticleLink(reference.address)) {
+      const anchor = reference.address.trim().startsWith('#');
+      const remedy = footnotes ? '' : '；可打开“脚注”，把链接列在文末';
+      findings.push({
+        kind: anchor ? 'link-anchor' : 'link-external',
+        ...place,
+        address: reference.address,
+        message: anchor
+          ? `页内锚点链接在公众号中无法使用：${reference.address}`
+          : `公众号文章中只能点击 mp.weixin.qq.com 的链接，读者打不开：${reference.address}${remedy}`,
+      });
+    }
+  }
+
+  if (!title) {
+    findings.push({ kind: 'title-missing', line: 0, ch: 0, message: '文章没有标题：可在开头的 front matter 中写 title: 标题' });
+  } else if (title.text === '') {
+    findings.push({ kind: 'title-empty', line: title.line, ch: title.ch, message: '文章标题为空' });
+  }
+
+  findings.push(...sizeFindings(figures, heavyBlocks));
+  return findings;
+}
+
+// Past 90% of a limit, the formulas and code blocks that weigh most, heaviest first,
+// as many as it takes to come back under 90% (at most ten).
+function sizeFindings(figures, heavyBlocks) {
+  const findings = [];
+  const measures = [
+    { key: 'bytes', limit: wechatLimits.bytes, show: formatBytes, what: 'HTML', cap: '1 MB' },
+    { key: 'characters', limit: wechatLimits.characters, show: (n) => `${n} 字`, what: '字数', cap: '20,000 字' },
+  ];
+  const listed = new Set();
+  for (const measure of measures) {
+    let excess = figures[measure.key] - measure.limit * preflightWarningShare;
+    if (excess <= 0) continue;
+    const heavy = heavyBlocks.filter((block) => block[measure.key] > 0 && !listed.has(block))
+      .sort((a, b) => b[measure.key] - a[measure.key]);
+    for (const block of heavy.slice(0, 10)) {
+      if (excess <= 0) break;
+      excess -= block[measure.key];
+      listed.add(block);
+      const name = block.kind === 'formula' ? '公式' : '代码块';
+      findings.push({
+        kind: `size-${block.kind}`,
+        line: block.line,
+        ch: block.ch,
+        message: `${name}占 ${measure.show(block[measure.key])}，使文章${measure.what}接近或超过 ${measure.cap} 的上限`,
+      });
+    }
+  }
+  return findings;
+}

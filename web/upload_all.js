@@ -1,0 +1,139 @@
+// "上传全部图片": uploads every image of the article that is not on WeChat's image CDN
+// through the image host's uploader, and puts the WeChat addresses into the Markdown in
+// one edit that a single undo takes back. An address used several times is uploaded
+// once; a failed image is reported with its place and reason and the others go on.
+// Uses `showMessage` (main.js), `paneEditor` (preflight.js) and the uploader.
+
+let uploadAllRunning = false;
+
+const uploadExtensions = { 'image/png': 'png', 'image/jpeg': 'jpg', 'image/gif': 'gif', 'image/bmp': 'bmp', 'video/mp4': 'mp4' };
+
+function setUploadProgress(text) {
+  document.getElementById('uploadAllProgress').textContent = text;
+}
+
+// A file name for the upload: the address's last path segment, with an extension that
+// matches the media type when it has none.
+function uploadFileName(address, type) {
+  let name = '';
+  try {
+    const path = new URL(address, 'file:///').pathname;
+    name = decodeURIComponent(path.slice(path.lastIndexOf('/') + 1));
+  } catch {
+    name = '';
+  }
+  if (!name || name.length > 100) name = 'image';
+  const extension = uploadExtensions[type];
+  if (extension && getFileExtension(name) === '') name = `${name}.${extension}`;
+  return name;
+}
+
+function mediaTypeOf(contentType) {
+  return String(contentType || '').split(';')[0].trim().toLowerCase();
+}
+
+function fileOf(bytes, address, type) {
+  if (!imgType.includes(type)) throw new Error(`微信不接受这种图片格式：${type || '未知'}`);
+  return new File([bytes], uploadFileName(address, type), { type });
+}
+
+function decodeDataAddress(address) {
+  const match = /^data:([^;,]*)((?:;[^;,]*)*),(.*)$/s.exec(address.trim());
+  if (!match) throw new Error('无法读取这个内嵌图片');
+  const type = mediaTypeOf(match[1]);
+  if (!/;base64/i.test(match[2])) return fileOf(new TextEncoder().encode(decodeURIComponent(match[3])), 'image', type);
+  const binary = atob(match[3].replace(/\s+/g, ''));
+  const bytes = new Uint8Array(binary.length);
+  for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
+  return fileOf(bytes, 'image', type);
+}
+
+async function downloadForUpload(address) {
+  const url = address.startsWith('//') ? `https:${address}` : address;
+  const response = await bridge().httpFetch(url, { method: 'GET', responseType: 'binary' });
+  if (!response.ok) throw new Error(`下载失败：HTTP ${response.status}`);
+  const type = mediaTypeOf(response.headers && response.headers['content-type']);
+  return fileOf(Uint8Array.from(response.data), url, type);
+}
+
+// The image behind an address, as a file to upload.
+async function readImageForUpload(address) {
+  const origin = imageOrigin(address, getWechatImageCdnPrefix());
+  if (origin === 'foreign') return downloadForUpload(address.trim());
+  if (origin === 'embedded') {
+    if (/^blob:/i.test(address.trim())) throw new Error('blob: 图片无法读取');
+    return decodeDataAddress(address);
+  }
+  throw new Error('本地图片暂时无法读取，请手动粘贴或拖入编辑器上传');
+}
+
+function failureReason(error) {
+  const text = String(error && error.message !== undefined ? error.message : error);
+  return text.replace(/^Error: /, '');
+}
+
+async function uploadAllImages() {
+  if (uploadAllRunning) return;
+  const editor = paneEditor();
+  if (!editor) return;
+  const host = await getEnabledImageHost().catch(() => null);
+  if (!host) {
+    await showMessage('未启用图床，文章没有改动。请在“设置 → 图床设置 → 公众号图床”中打开开关，填写 AppID 和 AppSecret 后保存，再上传。');
+    return;
+  }
+  const cdnPrefix = getWechatImageCdnPrefix();
+  const pending = new Map();
+  for (const reference of findMarkdownReferences(editor.getValue())) {
+    if (reference.kind !== 'image' || imageOrigin(reference.address, cdnPrefix) === 'wechat') continue;
+    if (!pending.has(reference.address)) pending.set(reference.address, reference);
+  }
+  if (pending.size === 0) {
+    await showMessage('没有需要上传的图片：文章的图片都已在微信图床上。');
+    return;
+  }
+
+  uploadAllRunning = true;
+  document.getElementById('uploadAllImagesButton').disabled = true;
+  const uploaded = new Map();
+  const failures = [];
+  try {
+    let done = 0;
+    for (const [address, reference] of pending) {
+      setUploadProgress(`正在上传 ${done + 1} / ${pending.size}`);
+      try {
+        const url = await new Uploader().uploadImage(await readImageForUpload(address));
+        if (!url) throw new Error('图床没有返回地址');
+        uploaded.set(address, url);
+      } catch (error) {
+        failures.push({ reference, reason: failureReason(error) });
+      }
+      done++;
+    }
+    replaceImageAddresses(editor, uploaded);
+  } finally {
+    uploadAllRunning = false;
+    document.getElementById('uploadAllImagesButton').disabled = false;
+  }
+  setUploadProgress(`已上传 ${uploaded.size} / ${pending.size}`);
+  if (failures.length > 0) {
+    const lines = failures.map(({ reference, reason }) => `第 ${reference.line + 1} 行 ${reference.address}：${reason}`);
+    await showMessage(`${failures.length} 张图片上传失败：\n${lines.join('\n')}`, '上传全部图片');
+  }
+}
+
+// Replaces the uploaded addresses in the text as it is now (the writer may have typed
+// meanwhile), in one editor operation, so one undo step takes the whole edit back.
+function replaceImageAddresses(editor, uploaded) {
+  if (uploaded.size === 0) return;
+  const targets = findMarkdownReferences(editor.getValue())
+    .filter((reference) => reference.kind === 'image' && uploaded.has(reference.address))
+    .sort((a, b) => b.start - a.start)
+    // Reference-style images share their definition's address.
+    .filter((reference, i, all) => i === 0 || all[i - 1].start !== reference.start);
+  editor.operation(() => {
+    for (const reference of targets) {
+      editor.replaceRange(uploaded.get(reference.address), editor.posFromIndex(reference.start),
+        editor.posFromIndex(reference.end), '+uploadAll');
+    }
+  });
+}
