@@ -64,7 +64,19 @@ async function readImageForUpload(address) {
     if (/^blob:/i.test(address.trim())) throw new Error('blob: 图片无法读取');
     return decodeDataAddress(address);
   }
-  throw new Error('本地图片暂时无法读取，请手动粘贴或拖入编辑器上传');
+  return readLocalForUpload(address.trim());
+}
+
+// A picture on this computer, read the way the preview shows it (local_images.js).
+async function readLocalForUpload(address) {
+  const scheme = /^([a-z][a-z0-9+.-]*):/i.exec(address);
+  if (scheme && scheme[1].toLowerCase() !== 'file') throw new Error(`无法读取 ${scheme[1]}: 地址的图片`);
+  const source = localImageSourceOf(address);
+  if (!source) throw new Error('文章不是从文件打开的，相对路径的图片无从查找');
+  const response = await fetch(source);
+  if (!response.ok) throw new Error(`读取失败：HTTP ${response.status}`);
+  const type = mediaTypeOf(response.headers.get('content-type'));
+  return fileOf(new Uint8Array(await response.arrayBuffer()), address, type);
 }
 
 function failureReason(error) {

@@ -3,6 +3,8 @@
 // loopback server that answers as WeChat does.
 import { after, before, beforeEach, test } from 'node:test';
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
 import { frame, startLoopbackServer, waitFor } from './harness/index.mjs';
 import { endWithWechat, launchWithWechat, storeImageHost as storeHost } from './wechat-server.mjs';
 
@@ -146,6 +148,11 @@ test('the status shows only while the platform is WeChat', async () => {
 test('uploading every image replaces the addresses in one undoable edit and reports each failure', async () => {
   await storeImageHost({ accessToken: 'STORED', expireTime: Date.now() + 600000 });
   wechat.failUploadsOf((name) => name === 'fail.png');
+  // A picture beside the article's Markdown file, as if the file had been opened.
+  const folder = fs.mkdtempSync(path.join(app.runDir, 'article-'));
+  fs.mkdirSync(path.join(folder, 'pics'));
+  fs.writeFileSync(path.join(folder, 'pics', 'local.png'), png);
+  await driver.executeScript('setArticleFolder(arguments[0])', folder);
   const host = images.url;
   const original = [
     '---', 'title: T', '---',
@@ -154,6 +161,8 @@ test('uploading every image replaces the addresses in one undoable edit and repo
     `![bad](${host}/fail.png)`,
     '![inline](data:image/png;base64,iVBORw0KGgo=)',
     `![gone](${host}/notfound.png)`,
+    '![here](pics/local.png)',
+    '![lost](pics/missing.png)',
     '![photo][p]',
     '',
     `[p]: ${host}/photo`,
@@ -163,8 +172,10 @@ test('uploading every image replaces the addresses in one undoable edit and repo
   await driver.findElement({ id: 'uploadAllImagesButton' }).click();
   const report = await waitFor(() => app.messages().find((m) => m.title === '上传全部图片'), 20000, 'the report');
 
-  // a.png once, fail.png refused, the inline image, the reference-style photo; no CDN image.
-  assert.deepEqual(wechat.requests.map((r) => r.parts[0].fileName), ['a.png', 'fail.png', 'image.png', 'photo.png']);
+  // a.png once, fail.png refused, the inline and local images, the reference-style photo; no CDN image.
+  assert.deepEqual(wechat.requests.map((r) => r.parts[0].fileName),
+    ['a.png', 'fail.png', 'image.png', 'local.png', 'photo.png']);
+  assert.deepEqual(wechat.requests[3].parts[0].bytes, png);
   assert.deepEqual(imageRequests.sort(), ['/a.png', '/fail.png', '/notfound.png', '/photo']);
   const cdn = (n) => `https://mmbiz.qpic.cn/mmbiz_png/${n}/0`;
   assert.equal(await editorText(), [
@@ -174,20 +185,25 @@ test('uploading every image replaces the addresses in one undoable edit and repo
     `![bad](${host}/fail.png)`,
     `![inline](${cdn(3)})`,
     `![gone](${host}/notfound.png)`,
+    `![here](${cdn(4)})`,
+    '![lost](pics/missing.png)',
     '![photo][p]',
     '',
-    `[p]: ${cdn(4)}`,
+    `[p]: ${cdn(5)}`,
   ].join('\n'));
-  assert.equal(report.text, [
-    '2 张图片上传失败：',
+  const lines = report.text.split('\n');
+  assert.deepEqual(lines.slice(0, 3), [
+    '3 张图片上传失败：',
     `第 6 行 ${host}/fail.png：上传失败，错误码：40009，错误信息：invalid image size for fail.png`,
     `第 8 行 ${host}/notfound.png：下载失败：HTTP 404`,
-  ].join('\n'));
+  ]);
+  assert.match(lines[3], /^第 10 行 pics\/missing\.png：读取失败：HTTP \d+$/);
   assert.equal(await driver.executeScript('return document.getElementById("uploadAllProgress").textContent'),
-    '已上传 3 / 5');
+    '已上传 4 / 7');
 
   await editor().execute('editor.undo()');
   assert.equal(await editorText(), original);
+  await driver.executeScript('setArticleFolder(null)');
   await driver.findElement({ id: 'preflightClose' }).click();
 });
 
