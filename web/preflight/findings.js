@@ -8,21 +8,11 @@
 const wechatLimits = Object.freeze({ characters: 20000, bytes: 1000000 });
 const preflightWarningShare = 0.9;
 
+const utf8Encoder = new TextEncoder();
+
+// Bytes of the text in UTF-8 (a lone surrogate counts as the replacement character's three).
 function utf8Length(text) {
-  let bytes = 0;
-  for (let i = 0; i < text.length; i++) {
-    const code = text.charCodeAt(i);
-    if (code < 0x80) bytes += 1;
-    else if (code < 0x800) bytes += 2;
-    else if (code >= 0xd800 && code <= 0xdbff && i + 1 < text.length) {
-      const low = text.charCodeAt(i + 1);
-      if (low >= 0xdc00 && low <= 0xdfff) {
-        bytes += 4;
-        i++;
-      } else bytes += 3;
-    } else bytes += 3;
-  }
-  return bytes;
+  return utf8Encoder.encode(text).length;
 }
 
 // Characters as the writer counts them: code points, not UTF-16 units.

@@ -88,6 +88,7 @@ const referenceDefinition = /^ {0,3}\[([^\]]+)\]:[ \t]*<?([^\s>]+)>?/;
 const htmlAttribute = /<(img|a)\b[^>]*?\s(src|href)[ \t]*=[ \t]*(?:"([^"]*)"|'([^']*)'|([^\s>"']+))/gi;
 const autolink = /<((?:https?|mailto):[^\s<>]+)>/gi;
 const bareAddress = /(^|[\s(*_~])((?:https?:\/\/|www\.)[^\s<]+)/gi;
+const mayHoldReference = /[[<]|https?:\/\/|www\./i;
 
 function referenceLabel(label) {
   return label.trim().replace(/\s+/g, ' ').toLowerCase();
@@ -130,6 +131,8 @@ function findMarkdownReferences(text) {
       continue;
     }
 
+    // Most lines of prose hold no reference at all.
+    if (!mayHoldReference.test(raw)) continue;
     const line = blankCodeSpans(raw);
     const add = (kind, start, end, at) => references.push({
       kind, address: line.slice(start, end), start: lineOffset + start, end: lineOffset + end, at: lineOffset + at,
