@@ -10,7 +10,8 @@
 //   postprocessMarkdown  the Markdown of the last conversion, after the front-matter step
 //   revertImages(el)     puts the WeChat addresses back into a copy of the article
 // The article itself is the element #tavrin, made anew at every render (its images are
-// carried over where unchanged).
+// carried over where unchanged). Content messages are converted off the page's thread,
+// latest text first, and a conversion that runs away is abandoned (render/render-queue.js).
 
 let customCss = '';
 let highlightCss = '';
@@ -19,22 +20,17 @@ let macStyle = false;
 let isScrollingFromScript = false;
 let postprocessMarkdown = '';
 
-const markdownParser = createMarkdownParser({
-  Marked: marked.Marked,
-  markedHighlight: markedHighlight.markedHighlight,
+// The configured parser, and the incremental converter that gives the same HTML as its
+// parse, reusing the work on unchanged blocks.
+const { parser: markdownParser, incremental: incrementalConverter } = createArticleConverters({
+  marked,
+  markedHighlight,
   hljs,
   frontMatter,
   stringToMap,
   onPostprocess: (text) => {
     postprocessMarkdown = text;
   },
-});
-
-// Gives the same HTML as markdownParser.parse, reusing the work on unchanged blocks.
-const incrementalConverter = createIncrementalConverter({
-  parser: markdownParser,
-  Lexer: marked.Lexer,
-  Parser: marked.Parser,
 });
 
 // Off, every render converts the whole article from scratch (for comparisons).
@@ -103,24 +99,101 @@ function typesetFormulas() {
   }
 }
 
+// Renders `text` at once, on this thread.
 function setContent(text) {
-  const previous = document.getElementById('tavrin');
   let html;
   try {
     html = convertMarkdown(typeof text === 'string' ? text : '');
   } catch (error) {
-    // An article that cannot be converted is not shown until the next render succeeds.
-    console.warn('文章转换失败', error);
+    showConversion({ error: String(error) });
+    return;
+  }
+  showConversion({ html });
+}
+
+// Puts a conversion's result in the page: the article, or no article when the text
+// could not be converted (it is not shown until the next render succeeds).
+function showConversion(result) {
+  const previous = document.getElementById('tavrin');
+  hideRenderNotice();
+  if (result.error !== undefined) {
+    console.warn('文章转换失败', result.error);
     if (previous) discardArticle(previous);
     return;
   }
-  const article = buildArticle(html, previous);
+  const article = buildArticle(result.html, previous);
   if (previous) discardArticle(previous);
   article.id = 'tavrin';
   article.className = 'preview';
   document.body.appendChild(article);
   typesetFormulas();
   handleImages(article);
+  retryFailedImages(article, (image, copy) => imageMarkup.set(copy, imageMarkup.get(image)));
+}
+
+// Content messages: converted off this thread, the latest text first (render/render-queue.js).
+// A conversion that runs past the limit leaves a plain notice in place of the article.
+const RENDER_TIME_LIMIT_MS = 6000;
+let requestedRenders = 0;
+// The render after which the footnotes asked for last are added.
+let footnotesAfterRender = 0;
+
+const renderQueue = createRenderQueue({
+  workerUrl: 'render/convert-worker.js',
+  timeLimit: RENDER_TIME_LIMIT_MS,
+  convertHere(text) {
+    try {
+      return { html: convertMarkdown(text), postprocessed: postprocessMarkdown };
+    } catch (error) {
+      return { error: String(error) };
+    }
+  },
+  onResult(result, render) {
+    // A conversion that ends while the main page draws the article waits like a message.
+    if (renderHold.defer('onContentChange', () => showResult(result, render))) return;
+    showResult(result, render);
+  },
+  onTimeout() {
+    if (renderHold.defer('onContentChange', showTimeout)) return;
+    showTimeout();
+  },
+});
+
+function showResult(result, render) {
+  if (result.postprocessed !== undefined) postprocessMarkdown = result.postprocessed;
+  showConversion(result);
+  if (footnotesAfterRender === render) addFootnotes();
+}
+
+function showTimeout() {
+  const previous = document.getElementById('tavrin');
+  if (previous) discardArticle(previous);
+  showRenderNotice();
+}
+
+function requestRender(text) {
+  requestedRenders += 1;
+  renderQueue.request(typeof text === 'string' ? text : '', requestedRenders);
+}
+
+// Footnotes go on the article of the latest text asked for, once it is shown.
+function requestFootnotes() {
+  if (renderQueue.busy()) footnotesAfterRender = requestedRenders;
+  else addFootnotes();
+}
+
+function showRenderNotice() {
+  if (document.getElementById('render-notice')) return;
+  const notice = document.createElement('p');
+  notice.id = 'render-notice';
+  notice.className = 'preview';
+  notice.textContent = '这篇文章过于复杂，无法在合理的时间内显示预览。编辑器中的文字不受影响。';
+  document.body.appendChild(notice);
+}
+
+function hideRenderNotice() {
+  const notice = document.getElementById('render-notice');
+  if (notice) notice.remove();
 }
 
 // ---------------------------------------------------------------------------
@@ -245,7 +318,7 @@ function setCodeblockSettings(settings) {
 }
 
 function onUpdate(data) {
-  if (data.content) setContent(data.content);
+  if (data.content) requestRender(data.content);
   if (data.highlightCss) setHighlight(data.highlightCss);
   if (data.previewMode) setPreviewMode(data.previewMode);
   setCodeblockSettings(data.codeblockSettings);
@@ -374,11 +447,11 @@ function revertImages(container) {
 
 const messageHandlers = {
   onUpdate,
-  onContentChange: (data) => setContent(data.content),
+  onContentChange: (data) => requestRender(data.content),
   onPeviewModeChange: (data) => {
     if (data.previewMode) setPreviewMode(data.previewMode);
   },
-  onFootnoteChange: () => addFootnotes(),
+  onFootnoteChange: () => requestFootnotes(),
 };
 
 // Only the parent (the main page) drives this page. Opened on its own, the page is its

@@ -31,6 +31,8 @@ export async function renderArticle(driver, content) {
     }`);
   await postToPreview(driver, { type: 'renderDone', token });
   await waitFor(() => inPreview(driver).execute('return window.handledToken === arguments[0]', token), 10000, 'the render');
+  // Conversions run off the page's thread; the render is done once none is left.
+  await waitFor(() => inPreview(driver).execute('return !renderQueue.busy()'), 10000, 'the conversion');
 }
 
 export function articleHtml(driver) {

@@ -11,10 +11,17 @@ let app;
 let driver;
 let server;
 const requests = new Map();
+let laterFails = true;
 
 before(async () => {
   server = await startLoopbackServer((request, response) => {
     requests.set(request.url, (requests.get(request.url) || 0) + 1);
+    // Fails until the test lets it answer: a server that answers later.
+    if (request.url.startsWith('/later') && laterFails) {
+      response.writeHead(503, { 'Cache-Control': 'no-store' });
+      response.end();
+      return;
+    }
     if (request.url.startsWith('/missing')) {
       response.writeHead(404, { 'Cache-Control': 'no-store' });
       response.end();
@@ -50,6 +57,8 @@ function imagesSettled() {
 }
 
 test('an unchanged image keeps its element and is not requested again; a changed one is', async () => {
+  // Failed images are asked for again only after a while; not within this test.
+  await inPreview(driver).execute('imageRetrySchedule = createRetrySchedule({ firstDelay: 1e9 })');
   const article = (words, width) => [
     `![ok](${server.url}/ok.png) ${words}`,
     `![gone](${server.url}/missing.png)`,
@@ -107,4 +116,40 @@ test('a WeChat-hosted image carried over ends as a fresh render leaves it', asyn
   } finally {
     await driver.executeScript('localStorage.removeItem("wechatImageCdnPrefix")');
   }
+});
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+test('a failed image is asked for again on later renders, less and less often, until it loads', async () => {
+  await inPreview(driver).execute('imageRetrySchedule = createRetrySchedule({ firstDelay: 1000, maxDelay: 8000 })');
+  const address = `${server.url}/later.png`;
+  const text = (words) => `![later](${address}) ${words}`;
+  const loaded = () => inPreview(driver).execute('return document.querySelector("#tavrin img").naturalWidth > 0');
+  await renderArticle(driver, text('one'));
+  // The engine may ask more than once per load; count once its requests are done.
+  const settledCount = async () => {
+    await imagesSettled();
+    await sleep(300);
+    return countOf('/later.png');
+  };
+  const first = await settledCount();
+  assert.ok(first >= 1);
+  // Seen failing at this render; asked for again only once the delay has passed.
+  await renderArticle(driver, text('two'));
+  await renderArticle(driver, text('three'));
+  assert.equal(await settledCount(), first);
+  await sleep(1100);
+  await renderArticle(driver, text('four'));
+  const second = await settledCount();
+  assert.ok(second > first);
+  assert.equal(await loaded(), false);
+  // The next delay is twice as long: a render before it asks for nothing.
+  await renderArticle(driver, text('five'));
+  assert.equal(await settledCount(), second);
+  laterFails = false;
+  await sleep(2100);
+  await renderArticle(driver, text('six'));
+  await waitFor(loaded, 10000, 'the image to load');
+  const { article: html, fresh } = await articleAndFresh(text('six'));
+  assert.equal(html, fresh);
 });

@@ -2,7 +2,7 @@
 import { loadPageScripts } from './page-scripts.mjs';
 
 export function createParser() {
-  const page = loadPageScripts(['utils.js', 'render/markdown.js']);
+  const page = loadPageScripts(['utils.js', 'render/front-matter-bounds.js', 'render/markdown.js']);
   const state = { postprocessMarkdown: '' };
   const parser = page.createMarkdownParser({
     Marked: page.marked.Marked,

@@ -15,6 +15,9 @@ test('the post-processed Markdown starts with the header title and description',
     { input: '---\ntitle: Hello\nBody', expected: '---\ntitle: Hello\nBody' },
     { input: '\ufeff---\ntitle: B\n...\nBody', expected: '# B\n\nBody' },
     { input: '', expected: '' },
+    // Fields read as JavaScript's String() reads them.
+    { input: '---\ntitle: [a, [b, c], null]\n---\nBody', expected: '# a,b,c,\n\nBody' },
+    { input: '---\ntitle: 12\ndescription: true\n---\nBody', expected: '# 12\n\n> true\n\nBody' },
   ];
   for (const { input, expected } of cases) {
     parser.parse(input);
@@ -24,6 +27,14 @@ test('the post-processed Markdown starts with the header title and description',
 
 test('an invalid YAML header makes the conversion fail', () => {
   assert.throws(() => parser.parse('---\ntitle: [unclosed\n---\nBody'));
+});
+
+test('a header field whose aliases expand past the bound makes the conversion fail', () => {
+  const lines = ['---', 'a0: &a0 [lol, lol, lol, lol, lol, lol, lol, lol, lol]'];
+  for (let level = 1; level <= 8; level += 1) lines.push(`a${level}: &a${level} [${Array(9).fill(`*a${level - 1}`).join(', ')}]`);
+  assert.throws(() => parser.parse([...lines, 'title: *a8', '---', 'Body'].join('\n')), /too large/);
+  // The same aliases in a field the conversion does not use cost nothing.
+  assert.equal(parser.parse([...lines, 'title: T', '---', 'Body'].join('\n')), '<h1><span>T</span></h1>\n<p>Body</p>\n');
 });
 
 test('the YAML header is read with the safe schema', () => {

@@ -319,3 +319,11 @@ function createIncrementalConverter({ parser, Lexer, Parser }) {
 
   return { convert };
 }
+
+// The configured parser and its incremental converter, from the page libraries.
+function createArticleConverters({ marked, markedHighlight, hljs, frontMatter, stringToMap, onPostprocess }) {
+  const parser = createMarkdownParser({
+    Marked: marked.Marked, markedHighlight: markedHighlight.markedHighlight, hljs, frontMatter, stringToMap, onPostprocess,
+  });
+  return { parser, incremental: createIncrementalConverter({ parser, Lexer: marked.Lexer, Parser: marked.Parser }) };
+}

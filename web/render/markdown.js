@@ -7,13 +7,16 @@ function frontMatterToMarkdown(frontMatter, markdown) {
   const { attributes, body } = frontMatter(markdown);
   const fields = attributes !== null && typeof attributes === 'object' ? attributes : {};
   let head = '';
-  if (isPresentField(fields.title)) head += '# ' + fields.title + '\n\n';
-  if (isPresentField(fields.description)) head += '> ' + fields.description + '\n\n';
+  const title = fieldText(fields.title);
+  const description = fieldText(fields.description);
+  if (title !== '') head += '# ' + title + '\n\n';
+  if (description !== '') head += '> ' + description + '\n\n';
   return head + body;
 }
 
-function isPresentField(value) {
-  return value !== undefined && value !== null && String(value) !== '';
+// Empty for an absent field (render/front-matter-bounds.js bounds the rest).
+function fieldText(value) {
+  return value === undefined || value === null ? '' : boundedFieldText(value);
 }
 
 // A paragraph holding a display formula goes out as written, for the typesetter.

@@ -1,0 +1,105 @@
+// Conversions of the article, one at a time and always of the latest text: a text that
+// arrives while one is being converted waits, and a newer one replaces it, so texts
+// overtaken by newer ones are never converted and the preview is at most one
+// conversion behind the editor.
+//
+// Conversions run in a worker. One that takes longer than `timeLimit` is abandoned:
+// the worker is ended (a new one starts for the next text) and `onTimeout` is told.
+// Where no worker can run, texts are converted on the page's thread by `convertHere`.
+//
+// createRenderQueue({ workerUrl, timeLimit, convertHere, onResult, onTimeout })
+//   request(text, extra)  asks for a conversion; `extra` comes back with its result
+//   busy()                true while a conversion runs or a text waits
+//   onResult(result, extra) with { html, postprocessed } or { error }
+
+function createRenderQueue({ workerUrl, timeLimit, convertHere, onResult, onTimeout }) {
+  let worker = null;
+  let workerFailed = typeof Worker !== 'function';
+  let running = null; // { id, text, extra, timer }
+  let waiting = null; // { text, extra }
+  let nextId = 1;
+  // A text that ran past the limit is not tried again until it changes.
+  let abandonedText = null;
+
+  function startWorker() {
+    worker = new Worker(workerUrl);
+    worker.onmessage = (event) => {
+      const data = event.data;
+      if (data.failed !== undefined) fallBack(data.failed);
+      else if (data.ready !== true) finish(data);
+    };
+    worker.onerror = (event) => {
+      event.preventDefault();
+      fallBack(event.message);
+    };
+  }
+
+  // The worker cannot load its scripts: convert on the page from now on.
+  function fallBack(reason) {
+    console.warn('转换线程无法启动', reason);
+    workerFailed = true;
+    endWorker();
+    if (running) {
+      const { text, extra } = running;
+      clearTimeout(running.timer);
+      running = null;
+      waiting = waiting || { text, extra };
+      startNext();
+    }
+  }
+
+  function endWorker() {
+    if (worker) worker.terminate();
+    worker = null;
+  }
+
+  function finish(data) {
+    if (!running || data.id !== running.id) return;
+    const { extra } = running;
+    clearTimeout(running.timer);
+    running = null;
+    onResult(data, extra);
+    startNext();
+  }
+
+  function giveUp() {
+    const { text, extra } = running;
+    running = null;
+    endWorker();
+    abandonedText = text;
+    onTimeout(extra);
+    startNext();
+  }
+
+  function startNext() {
+    if (running || !waiting) return;
+    const { text, extra } = waiting;
+    waiting = null;
+    if (text === abandonedText) {
+      onTimeout(extra);
+      startNext();
+      return;
+    }
+    if (workerFailed) {
+      onResult(convertHere(text), extra);
+      startNext();
+      return;
+    }
+    if (!worker) startWorker();
+    const id = nextId;
+    nextId += 1;
+    running = { id, text, extra, timer: setTimeout(giveUp, timeLimit) };
+    worker.postMessage({ id, text });
+  }
+
+  // Loading the libraries takes a while; it overlaps the page's own start.
+  if (!workerFailed) startWorker();
+
+  return {
+    request(text, extra) {
+      waiting = { text, extra };
+      startNext();
+    },
+    busy: () => running !== null || waiting !== null,
+  };
+}
