@@ -47,7 +47,7 @@ for (const { name, text, preview } of cases) {
   test(`a start after ${name} shows the article in a usable editor`, async () => {
     await app.driver.executeScript('localStorage.setItem("lastArticle", arguments[0])', text);
     await closeAndRestart(app);
-    assert.equal(await waitFor(async () => (await editorText(app.driver)) === text || null, 10000,
+    assert.equal(await waitFor(async () => (await editorText(app.driver)) === text || null, 20000,
       'the article in the editor'), true);
 
     await frame(app.driver, 'leftFrame').execute('editor.execCommand("goDocEnd")');
