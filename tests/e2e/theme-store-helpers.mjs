@@ -84,20 +84,32 @@ export async function clickFooterButton(driver, text) {
   await button.click();
 }
 
-// Under the headless X server the engine moves animations on only while it draws, which
-// it does after input; a dialog could stay half slid in, its buttons moving under a
-// click, or never finish leaving. So its animations are played to their end here.
+// Under the headless X server the engine moves animations on, and sends their end
+// events, only while it draws, which it does after input. A dialog could stay half slid
+// in, its buttons moving under a click, or never finish leaving; so its animations are
+// played to their end here, and a small pointer move lets the engine draw.
 const finishDialogAnimations = `
   const modal = document.getElementById('modal-css-editor');
   for (const animation of modal.getAnimations({ subtree: true })) animation.finish();`;
 
-export function settleEditorDialog(driver) {
-  return driver.executeScript(finishDialogAnimations);
+async function nudge(driver) {
+  await driver.actions().move({ x: 3, y: 3 }).move({ x: 4, y: 3 }).perform();
+}
+
+export async function settleEditorDialog(driver) {
+  await driver.executeScript(finishDialogAnimations);
+  await nudge(driver);
 }
 
 export async function waitForClosedEditor(driver) {
-  await waitFor(() => driver.executeScript(`
-    if (document.getElementById('modal-css-editor').getAttribute('aria-hidden') !== 'true') return false;
-    ${finishDialogAnimations}
-    return !modal.classList.contains('is-open');`), 5000, 'the theme editor to close');
+  await waitFor(async () => {
+    const closed = await driver.executeScript(`
+      const dialog = document.getElementById('modal-css-editor');
+      if (dialog.getAttribute('aria-hidden') !== 'true') return false;
+      if (!dialog.classList.contains('is-open')) return true;
+      ${finishDialogAnimations}
+      return false;`);
+    if (!closed) await nudge(driver);
+    return closed;
+  }, 5000, 'the theme editor to close');
 }
