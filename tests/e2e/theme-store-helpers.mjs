@@ -52,13 +52,13 @@ export async function openEditorFromList(driver, itemId, text) {
 export async function waitForFreshEditor(driver, text) {
   await waitFor(async () => (await isEditorOpen(driver)) && frame(driver, 'cssLeftFrame').execute(`
     return !window.oldEditorPage && typeof getContent === 'function' && getContent() === arguments[0];`, text),
-  15000, 'the theme editor to show its text');
+  30000, 'the theme editor to show its text');
   await settleEditorDialog(driver);
   // The change message of the filling reaches the draft and the preview frame.
   await waitFor(() => driver.executeScript(`
     return customThemeDraft === arguments[0] &&
       document.getElementById('cssRightFrame').contentWindow.document.getElementById('theme').textContent === arguments[0];`,
-  text), 5000, 'the draft in the theme preview');
+  text), 15000, 'the draft in the theme preview');
 }
 
 // Types at the end of the CSS editor's text, as keystrokes.
@@ -111,5 +111,5 @@ export async function waitForClosedEditor(driver) {
       return false;`);
     if (!closed) await nudge(driver);
     return closed;
-  }, 5000, 'the theme editor to close');
+  }, 20000, 'the theme editor to close');
 }

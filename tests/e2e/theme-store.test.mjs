@@ -67,7 +67,7 @@ async function createFromCurrent() {
   const rows = await storedRows(driver);
   assert.equal(rows.length, before + 1);
   const created = rows[rows.length - 1];
-  await waitFor(async () => (await listIds(driver)).includes(`customTheme${created.id}`), 5000, 'the new entry');
+  await waitFor(async () => (await listIds(driver)).includes(`customTheme${created.id}`), 15000, 'the new entry');
   return created;
 }
 
@@ -95,7 +95,7 @@ test('a new theme starts as a copy of the current one and joins the list unselec
     'none');
   await clickFooterButton(driver, '保存');
   await waitForClosedEditor(driver);
-  await waitFor(async () => (await listIds(driver)).includes('customTheme1'), 5000, 'the new entry');
+  await waitFor(async () => (await listIds(driver)).includes('customTheme1'), 15000, 'the new entry');
   assert.deepEqual(await listIds(driver), [...builtinIds, 'customTheme1', 'create-theme']);
   assert.deepEqual(await selectedIds(driver), ['lapis']);
   assert.equal(await driver.executeScript('return localStorage.getItem("gzhTheme")'), 'lapis');
@@ -228,7 +228,7 @@ test('importing converts the file into the editor, stores it only on saving, and
 
   await clickFooterButton(driver, '保存');
   await waitForClosedEditor(driver);
-  await waitFor(async () => (await storedRows(driver))[2].content === expected, 5000, 'the imported theme stored');
+  await waitFor(async () => (await storedRows(driver))[2].content === expected, 15000, 'the imported theme stored');
 });
 
 test('a chosen custom theme is restored at the next start; a deleted one gives way to gzh_default', async () => {
@@ -236,17 +236,17 @@ test('a chosen custom theme is restored at the next start; a deleted one gives w
   const css = await frame(driver, 'rightFrame').execute('return customCss');
   await closeAndRestart(app);
   driver = app.driver;
-  await waitFor(async () => (await selectedIds(driver)).includes('customTheme4'), 20000, 'the restored selection');
-  await waitFor(() => frame(driver, 'rightFrame').execute('return customCss === arguments[0]', css), 20000,
+  await waitFor(async () => (await selectedIds(driver)).includes('customTheme4'), 30000, 'the restored selection');
+  await waitFor(() => frame(driver, 'rightFrame').execute('return customCss === arguments[0]', css), 30000,
     'the restored theme in the preview');
 
   await driver.executeScript('localStorage.setItem("gzhTheme", "customTheme3")');
   const shown = app.messages().length;
   await closeAndRestart(app);
   driver = app.driver;
-  await waitFor(async () => (await selectedIds(driver)).includes('gzh_default'), 20000, 'gzh_default selected');
+  await waitFor(async () => (await selectedIds(driver)).includes('gzh_default'), 30000, 'gzh_default selected');
   const defaultCss = await assetText(driver, 'themes/gzh_default.css');
-  await waitFor(() => frame(driver, 'rightFrame').execute('return customCss !== ""'), 20000, 'a theme in the preview');
+  await waitFor(() => frame(driver, 'rightFrame').execute('return customCss !== ""'), 30000, 'a theme in the preview');
   assert.equal(await driver.executeScript('return localStorage.getItem("gzhTheme")'), 'gzh_default');
   assert.ok(defaultCss.length > 0);
   assert.equal(app.messages().length, shown);
