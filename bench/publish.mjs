@@ -1,4 +1,8 @@
 #!/usr/bin/env node
+// The machine may be shared: beside wall-clock times, the copy's processor time is taken
+// from the program's processes (the window's and the web page's), which a busy machine
+// does not inflate nearly as much.
+//
 // Median (and least) time of each publishing converter in the real preview, on generated articles
 // of about 15k and 150k characters, under gzh_default and under the built-in theme
 // with the most rules, and of the whole WeChat copy as the copy button runs it (converter,
@@ -16,7 +20,9 @@ import { generateArticle } from './publish-article.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const converters = ['getContentForGzh', 'getContent', 'getContentWithMathImg', 'getPostprocessMarkdown', 'getContentForMedium'];
-const sizes = [15000, 150000];
+// BENCH_QUICK=1: the long article under gzh_default only.
+const quick = process.env.BENCH_QUICK === '1';
+const sizes = quick ? [150000] : [15000, 150000];
 const runs = { 15000: 9, 150000: 5 };
 
 function ruleCount(file) {
@@ -49,8 +55,7 @@ function timeConverter(driver, converter, count, options) {
     })().then(done, (error) => done({ error: String(error) }));`, converter, count, options);
 }
 
-// Runs the copy button's action on WeChat `count` times; returns the times in ms and the
-// length of the HTML copied.
+// Runs the copy button's action on WeChat `count` times; returns the times in ms.
 function timeCopy(driver, count) {
   return driver.executeAsyncScript(`
     const [count, done] = arguments;
@@ -61,15 +66,34 @@ function timeCopy(driver, count) {
         await onCopy(document.getElementById('copyButton'));
         times.push(performance.now() - start);
       }
-      const html = await document.getElementById('rightFrame').contentWindow.getContentForGzh();
-      return { times, length: html.length };
+      return { times };
     })().then(done, (error) => done({ error: String(error) }));`, count);
+}
+
+// Processor time (ms) used so far by the program's processes: those of the driver's
+// process group other than the driver itself.
+function programCpuMs(app) {
+  const group = app.driverProcess?.pid;
+  let ticks = 0;
+  for (const entry of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8');
+      const name = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'));
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      if (Number(fields[2]) !== group || name === 'WebKitWebDriver') continue;
+      ticks += Number(fields[11]) + Number(fields[12]);
+    } catch {
+      // The process ended while we looked.
+    }
+  }
+  return ticks * 10;
 }
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
 const richest = richestTheme();
-const themes = ['gzh_default', richest.id];
+const themes = quick ? ['gzh_default'] : ['gzh_default', richest.id];
 console.log(`themes: gzh_default and ${richest.id} (${richest.rules} rules)`);
 
 const app = await launch();
@@ -88,9 +112,15 @@ try {
       }
       const plain = await timeConverter(app.driver, 'getContentForGzh', Math.min(3, runs[size]), { plain: true });
       rows.push(['getContentForGzh (plain matching)', plain]);
+      const cpuBefore = programCpuMs(app);
       const copy = await timeCopy(app.driver, runs[size]);
       if (copy.error) throw new Error(`copy: ${copy.error}`);
-      rows.push([`WeChat copy, press to clipboard (${(copy.length / 1e6).toFixed(2)} MB)`, copy.times]);
+      const cpuPerCopy = (programCpuMs(app) - cpuBefore) / runs[size];
+      const length = await app.driver.executeAsyncScript(`
+        const done = arguments[arguments.length - 1];
+        document.getElementById('rightFrame').contentWindow.getContentForGzh().then((html) => done(html.length));`);
+      rows.push([`WeChat copy, press to clipboard (${(length / 1e6).toFixed(2)} MB)`, copy.times]);
+      rows.push(['WeChat copy, processor time of the program', [cpuPerCopy]]);
       const same = await app.driver.executeAsyncScript(`
         const done = arguments[arguments.length - 1];
         const preview = document.getElementById('rightFrame').contentWindow;
@@ -106,3 +136,4 @@ try {
 } finally {
   await app.quit();
 }
+console.log(`\nload average at the end: ${fs.readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ')}`);

@@ -10,8 +10,8 @@ import { fileURLToPath } from 'node:url';
 import { loadPageScripts } from '../publish/load-page-script.mjs';
 
 const themesDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../web/themes');
-const page = loadPageScripts('render/theme-preparation.js', 'publish/css-rules.js', 'publish/pseudo-element.js');
-
+const page = loadPageScripts('render/theme-preparation.js', 'publish/no-script.js', 'publish/css-rules.js',
+  'publish/pseudo-element.js');
 
 const prepare = (id, fontSize = '12px', fontFamily = null) => page.modifyCodeblockCss(
   page.replaceCSSVariables(fs.readFileSync(path.join(themesDir, `${id}.css`), 'utf8')), fontSize, fontFamily);

@@ -45,9 +45,12 @@ async function getContentForGzh(options = {}) {
   const article = document.getElementById('tavrin');
   if (!article) return '';
   const copy = article.cloneNode(true);
+  // The article's own script goes first; what the conversion adds is kept free of it
+  // as it is made (declarations and pseudo-elements), so the styles written in need not
+  // be read again.
+  removeScripts(copy);
   const finish = convertForWechat(copy, rules, Boolean(options.plain));
   revertImages(copy);
-  removeScripts(copy);
   copy.setAttribute('data-provider', 'Tavrin');
   return inlineFormulaRuleLook(finish(copy.outerHTML));
 }

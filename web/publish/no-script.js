@@ -3,13 +3,14 @@
 // SVG markup, and whatever editor the copy is pasted into must not run any of it.
 // `removeScripts` cleans a detached copy in place; the predicates are pure.
 
-// Elements that run script or embed a page that may: removed with their content. `base`
-// would re-aim every relative address, `meta` can refresh to another address, and the
-// SVG animation elements can set an address to a script one while they run.
-const SCRIPT_ELEMENTS = new Set([
+// Elements that run script or embed a page that may: removed with their content (SVG
+// names as written, since selectors match them by case). `base` would re-aim every
+// relative address, `meta` can refresh to another address, and the SVG animation
+// elements can set an address to a script one while they run.
+const SCRIPT_ELEMENTS = [
   'script', 'iframe', 'frame', 'frameset', 'object', 'embed', 'applet', 'portal', 'base', 'meta',
-  'animate', 'animatemotion', 'animatetransform', 'set', 'discard', 'handler', 'listener',
-]);
+  'animate', 'animateMotion', 'animateTransform', 'set', 'discard', 'handler', 'listener',
+];
 
 // Schemes whose addresses run script when followed or loaded.
 const SCRIPT_SCHEMES = ['javascript:', 'vbscript:', 'livescript:', 'mocha:'];
@@ -36,9 +37,9 @@ function isScriptAddress(value, { imageSource = false } = {}) {
 }
 
 // A style value that could reach script: a script address in url(), or the old
-// expression() form.
+// expression() form. Most style texts hold none of the words at all.
 function holdsScriptAddress(value) {
-  if (!/[:(]/.test(value)) return false;
+  if (!/script|mocha|expression|\\/i.test(value)) return false;
   const text = normalisedAddress(value).replace(/\\/g, '');
   return SCRIPT_SCHEMES.some((scheme) => text.includes(scheme)) || text.includes('expression(');
 }
@@ -48,29 +49,56 @@ function isImageSourceAttribute(element, name) {
   return (name === 'src' || name === 'srcset') && (tag === 'img' || tag === 'source');
 }
 
+// Attributes whose value is looked at, besides the address attributes: the style, and
+// the addresses that the copy's own steps may put back as a source.
+const CHECKED_VALUES = new Set(['style', 'data-src', 'data-local-src', 'content', 'values', 'to', 'from', 'by']);
+
 // Whether the attribute must go: event handlers, srcdoc (a whole page), script addresses
-// anywhere, data: addresses where they are not an image's source, and styles that hold
-// a script address.
-function isScriptAttribute(element, attribute) {
-  const name = attribute.name.toLowerCase();
-  if (name.startsWith('on') || name === 'srcdoc') return true;
-  if (name === 'style') return holdsScriptAddress(attribute.value);
-  if (ADDRESS_ATTRIBUTES.has(name) || ADDRESS_ATTRIBUTES.has(attribute.localName.toLowerCase())) {
-    return isScriptAddress(attribute.value, { imageSource: isImageSourceAttribute(element, name) });
+// in any attribute that holds an address, data: addresses where they are not an image's
+// source, and styles that hold a script address. Other attributes (formula paths,
+// classes, sizes) are never read as addresses by the engine and are left unread.
+// Attribute names are lower case here: the parser writes them so.
+function isScriptAttribute(element, name) {
+  const first = name.charCodeAt(0);
+  if ((first === 111 || first === 79) && /^on/i.test(name)) return true;
+  if (name === 'srcdoc') return true;
+  const local = name.slice(name.indexOf(':') + 1);
+  if (ADDRESS_ATTRIBUTES.has(name) || ADDRESS_ATTRIBUTES.has(local)) {
+    return isScriptAddress(element.getAttribute(name), { imageSource: isImageSourceAttribute(element, name) });
   }
-  return isScriptAddress(attribute.value, { imageSource: true });
+  if (!CHECKED_VALUES.has(name)) return false;
+  const value = element.getAttribute(name);
+  if (name === 'style') return holdsScriptAddress(value);
+  return isScriptAddress(value, { imageSource: true }) || holdsScriptAddress(value);
+}
+
+const SCRIPT_ELEMENT_QUERY = SCRIPT_ELEMENTS.join(',');
+
+// Inside formulas the typesetter writes no event handlers; the addresses and styles that
+// it takes from the TeX (\href, \style) are what may carry script there.
+const FORMULA_PARTS_QUERY = [...ADDRESS_ATTRIBUTES, ...CHECKED_VALUES]
+  .map((name) => `mjx-container [${name.replace(':', '\\:')}]`).join(',');
+
+function removeScriptAttributes(element) {
+  const names = element.getAttributeNames();
+  for (let i = 0; i < names.length; i++) {
+    if (isScriptAttribute(element, names[i])) element.removeAttribute(names[i]);
+  }
 }
 
 // Removes from the copy (and the copy's root) every script element and attribute.
+// Attributes are read by name, and values only where they matter; the many parts of
+// formulas are looked at only where they carry an address or a style. Reading every
+// attribute of every part costs more than the rest of a long article's conversion.
 function removeScripts(root) {
-  const elements = [root, ...root.querySelectorAll('*')];
-  for (const element of elements) {
-    if (element !== root && SCRIPT_ELEMENTS.has(element.localName.toLowerCase())) {
-      element.remove();
-      continue;
-    }
-    for (const attribute of [...element.attributes]) {
-      if (isScriptAttribute(element, attribute)) element.removeAttribute(attribute.name);
-    }
+  for (const element of root.querySelectorAll(SCRIPT_ELEMENT_QUERY)) element.remove();
+  // Without recursion: an article may nest elements very deep.
+  const pending = [root];
+  while (pending.length > 0) {
+    const element = pending.pop();
+    removeScriptAttributes(element);
+    if (element.localName === 'mjx-container') continue;
+    for (let child = element.firstElementChild; child; child = child.nextElementSibling) pending.push(child);
   }
+  for (const part of root.querySelectorAll(FORMULA_PARTS_QUERY)) removeScriptAttributes(part);
 }

@@ -98,8 +98,9 @@ function pseudoElementShown(map, host) {
 // then images. Takes out of the map the entries it turns into content: `content` (its
 // strings as text; its url() values as below) and every value with "url(": an SVG data
 // address becomes markup, an http(s) address an image, and any other address is
-// dropped. What stays in the map is the element's inline style, led by an inline display
-// when the rules set none (a pseudo-element is inline unless told otherwise).
+// dropped. What stays in the map is the element's inline style (less values that hold a
+// script address), led by an inline display when the rules set none (a pseudo-element is
+// inline unless told otherwise).
 // Throws when an SVG's percent escapes or Base64 text are broken.
 function pseudoElementParts(map, host = null) {
   const parts = { text: '', markup: null, images: [], style: '' };
@@ -124,7 +125,8 @@ function pseudoElementParts(map, host = null) {
       parts.images.push(match[1]);
     }
   }
-  const style = [...map].map(([property, value]) => `${property}: ${value}`);
+  const style = [...map].filter(([, value]) => !holdsScriptAddress(value))
+    .map(([property, value]) => `${property}: ${value}`);
   if (!map.has('display')) style.unshift('display: inline');
   parts.style = style.join('; ');
   return parts;
@@ -135,8 +137,8 @@ function buildPseudoSpan(map, host = null) {
   const parts = pseudoElementParts(map, host);
   const element = document.createElement('section');
   element.textContent = parts.text;
-  // The markup comes from the theme's own style sheet, not from the article; the
-  // copy is cleaned of script before it leaves (no-script.js).
+  // The markup comes from the theme's own style sheet, not from the article; it may
+  // still hold script, which goes (no-script.js).
   if (parts.markup !== null) element.innerHTML = parts.markup;
   for (const source of parts.images) {
     const image = document.createElement('img');
@@ -145,5 +147,6 @@ function buildPseudoSpan(map, host = null) {
     element.appendChild(image);
   }
   if (parts.style) element.setAttribute('style', parts.style);
+  removeScripts(element);
   return element;
 }
