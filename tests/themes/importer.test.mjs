@@ -151,6 +151,12 @@ test('importCss converts in compatibility mode 1 and formats', async () => {
   await assert.rejects(page.importCss('p{color:"unclosed}'));
 });
 
+test('importCss refuses a file past 512 KB before converting it', async () => {
+  const filler = `/*${'x'.repeat(512 * 1024)}*/`;
+  await assert.rejects(page.importCss(`h1{color:red}${filler}`), /样式表文件过大/);
+  assert.match(await page.importCss(`h1{color:red}/*${'x'.repeat(1000)}*/`), /^#tavrin h1 \{/);
+});
+
 // Reviewed by eye once: every rule of the original either appears in its converted
 // form or is gone for a reason the importer documents.
 for (const name of ['whole-page', 'wechat-editor']) {

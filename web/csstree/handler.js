@@ -302,7 +302,14 @@ function formatCss(css) {
   });
 }
 
+// Converting and formatting run on the page's thread and take seconds for a few hundred
+// kilobytes; themes are a few tens of kilobytes, so larger files are refused rather
+// than left to freeze the window.
+const maxImportedSheetLength = 512 * 1024;
+
 // An imported style sheet file, converted and formatted.
-function importCss(css) {
-  return formatCss(parseCss(css, headingSpanMode));
+async function importCss(css) {
+  const text = String(css);
+  if (text.length > maxImportedSheetLength) throw new Error('样式表文件过大（超过 512 KB），无法导入');
+  return formatCss(parseCss(text, headingSpanMode));
 }
