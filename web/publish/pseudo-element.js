@@ -53,31 +53,58 @@ function readCssString(value, start) {
 // What a `content` value puts in the pseudo-element: its strings (escapes decoded) and
 // attr() values as text, and its url() values; counters and other words add nothing.
 // null when the value makes no pseudo-element at all (missing, none or normal).
+// Tokens are read in place, and a call found unclosed is not looked for again, so a long
+// value costs linear time.
+const CONTENT_NAME = /[-\w]+/y;
+const CONTENT_WORD = /[^\s"'/(]+/y;
+
+// The call (name and argument text) that starts at `start`, with the index after it;
+// null when there is none. `state.unclosedFrom`: calls starting before it cannot close.
+function readContentCall(value, start, state) {
+  if (start < state.unclosedFrom) return null;
+  CONTENT_NAME.lastIndex = start;
+  const name = CONTENT_NAME.exec(value);
+  if (!name || value[start + name[0].length] !== '(') return null;
+  const open = start + name[0].length;
+  for (let i = open + 1; i < value.length; i++) {
+    const ch = value[i];
+    if (ch === ')') return { name: name[0].toLowerCase(), argument: value.slice(open + 1, i), text: value.slice(start, i + 1) };
+    if (ch === '"' || ch === "'") {
+      const close = value.indexOf(ch, i + 1);
+      if (close < 0) break;
+      i = close;
+    }
+  }
+  state.unclosedFrom = value.length;
+  return null;
+}
+
 function contentParts(value, host) {
   if (typeof value !== 'string') return null;
   const written = value.replace(/\s*!important\s*$/i, '').trim();
   if (written === '' || /^(none|normal)$/i.test(written)) return null;
   const parts = { text: '', urls: [] };
+  const state = { unclosedFrom: -1 };
   let i = 0;
   while (i < written.length) {
-    const rest = written.slice(i);
-    if (rest[0] === '"' || rest[0] === "'") {
+    const ch = written[i];
+    if (ch === '"' || ch === "'") {
       const [text, next] = readCssString(written, i);
       parts.text += text;
       i = next;
       continue;
     }
     // Alternative text for speech follows a slash; it is not shown.
-    if (rest[0] === '/') break;
-    const call = /^([-\w]+)\(((?:"[^"]*"|'[^']*'|[^)])*)\)/.exec(rest);
+    if (ch === '/') break;
+    const call = readContentCall(written, i, state);
     if (call) {
-      const name = call[1].toLowerCase();
-      if (name === 'url') parts.urls.push(call[0]);
-      if (name === 'attr' && host) parts.text += host.getAttribute(call[2].trim().split(/\s/)[0]) || '';
-      i += call[0].length;
+      if (call.name === 'url') parts.urls.push(call.text);
+      if (call.name === 'attr' && host) parts.text += host.getAttribute(call.argument.trim().split(/\s/)[0]) || '';
+      i += call.text.length;
       continue;
     }
-    const word = /^[^\s"'/(]+/.exec(rest);
+    CONTENT_WORD.lastIndex = i;
+    const word = CONTENT_WORD.exec(written);
     if (word) {
       if (/^open-quote$/i.test(word[0])) parts.text += '\u201c';
       if (/^close-quote$/i.test(word[0])) parts.text += '\u201d';
