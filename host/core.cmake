@@ -3,7 +3,7 @@
 # and WebKit, so the unit tests link it without a display.
 #
 # Expects from the including project: PkgConfig::GIO, ::SOUP, ::SECRET, ::SQLITE,
-# nlohmann_json::nlohmann_json, TAVRIN_WARNINGS, and the object library
+# nlohmann_json::nlohmann_json, Threads::Threads, TAVRIN_WARNINGS, and the object library
 # tavrin_assets (the compiled page bundle) for the asset tests.
 
 set(TAVRIN_HOST_DIR "${CMAKE_CURRENT_LIST_DIR}")
@@ -13,6 +13,8 @@ endif()
 
 add_library(tavrin_core STATIC
     ${TAVRIN_HOST_DIR}/bridge/args.cpp
+    ${TAVRIN_HOST_DIR}/bridge/article_file.cpp
+    ${TAVRIN_HOST_DIR}/bridge/article_ops.cpp
     ${TAVRIN_HOST_DIR}/bridge/bridge.cpp
     ${TAVRIN_HOST_DIR}/bridge/bytes.cpp
     ${TAVRIN_HOST_DIR}/bridge/command_ops.cpp
@@ -22,6 +24,7 @@ add_library(tavrin_core STATIC
     ${TAVRIN_HOST_DIR}/bridge/file_ops.cpp
     ${TAVRIN_HOST_DIR}/bridge/glib_error.cpp
     ${TAVRIN_HOST_DIR}/bridge/http_ops.cpp
+    ${TAVRIN_HOST_DIR}/bridge/json_text.cpp
     ${TAVRIN_HOST_DIR}/bridge/link_pattern.cpp
     ${TAVRIN_HOST_DIR}/bridge/registry.cpp
     ${TAVRIN_HOST_DIR}/bridge/secret_ops.cpp
@@ -31,6 +34,7 @@ add_library(tavrin_core STATIC
     ${TAVRIN_HOST_DIR}/db/database_registry.cpp
     ${TAVRIN_HOST_DIR}/db/sqlite_connection.cpp
     ${TAVRIN_HOST_DIR}/db/sqlite_error.cpp
+    ${TAVRIN_HOST_DIR}/net/cancel_timer.cpp
     ${TAVRIN_HOST_DIR}/net/fetch_request.cpp
     ${TAVRIN_HOST_DIR}/net/fetch_result.cpp
     ${TAVRIN_HOST_DIR}/net/form_body.cpp
@@ -43,7 +47,7 @@ target_compile_features(tavrin_core PUBLIC cxx_std_20)
 target_compile_options(tavrin_core PRIVATE ${TAVRIN_WARNINGS})
 target_link_libraries(tavrin_core PUBLIC
     PkgConfig::GIO PkgConfig::SOUP PkgConfig::SECRET PkgConfig::SQLITE
-    nlohmann_json::nlohmann_json)
+    nlohmann_json::nlohmann_json Threads::Threads)
 
 if(BUILD_TESTING)
     find_package(GTest REQUIRED)

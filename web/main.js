@@ -130,12 +130,7 @@ function onEditorChange(value) {
   content = value;
   // An article emptied to be written anew has no file behind it any more.
   if (content === '') setArticleFolder(null);
-  try {
-    setLastArticle(content);
-  } catch (error) {
-    // A full local storage must not keep the preview from following the editor.
-    console.warn('Could not store the article:', error);
-  }
+  keepArticle(content);
   onContentChange();
 }
 
@@ -150,7 +145,7 @@ function relayScroll(targetId, value) {
 async function load() {
   if (!leftReady || !rightReady) return;
   try {
-    let article = localStorage.getItem('lastArticle');
+    let article = await restoreArticle();
     if (!article) {
       const samplePath = await bridge().resolveResourcePath('resources/example.md');
       article = await readAsText(samplePath);

@@ -249,6 +249,8 @@ function buildArticle(html, previous) {
   for (const image of article.getElementsByTagName('img')) {
     if (!imageMarkup.has(image)) imageMarkup.set(image, image.outerHTML);
   }
+  // A refresh or a base address in the article would move the preview elsewhere.
+  for (const element of article.querySelectorAll('meta, base')) element.remove();
   return article;
 }
 
@@ -405,7 +407,7 @@ window.addEventListener('scroll', () => {
 // WeChat-hosted images: shown through downloaded copies, carried out with their address.
 
 function isWechatImageAddress(address) {
-  return typeof address === 'string' && address.startsWith(getWechatImageCdnPrefix());
+  return isOnImageCdn(address, getWechatImageCdnPrefix());
 }
 
 // Download state of each WeChat-hosted image: "pending", "done" or "failed". An image

@@ -10,7 +10,8 @@ function bindClick(id, action) {
 
 bindClick('titlebar-minimize', () => bridge().minimizeWindow());
 bindClick('titlebar-maximize', () => bridge().toggleMaximizeWindow());
-bindClick('titlebar-close', () => bridge().closeWindow());
+// The article's last change is written before the window goes.
+bindClick('titlebar-close', () => flushArticle().finally(() => bridge().closeWindow()));
 for (const id of ['gzh', 'toutiao', 'zhihu', 'juejin', 'medium']) {
   bindClick(`${id}-button`, () => changePlatform(id));
 }

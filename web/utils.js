@@ -214,16 +214,20 @@ function getCache(key) {
 // a Uint8Array or an ArrayBuffer.
 function arrayBufferToBase64(bytes) {
   const view = bytes instanceof ArrayBuffer ? new Uint8Array(bytes) : bytes;
+  if (view instanceof Uint8Array && typeof view.toBase64 === 'function') return view.toBase64();
   const chunkSize = 0x8000;
   let binary = '';
   for (let start = 0; start < view.length; start += chunkSize) {
-    const chunk = Array.prototype.slice.call(view, start, start + chunkSize);
+    const chunk = view instanceof Uint8Array
+      ? view.subarray(start, start + chunkSize)
+      : view.slice(start, start + chunkSize);
     binary += String.fromCharCode.apply(null, chunk);
   }
   return btoa(binary);
 }
 
-// Completes with "data:<type>;base64,<bytes>" for the image at `url`. Fails (with the
+// Completes with "data:<type>;base64,<bytes>" for the image at `url` (the bridge
+// hands a binary body over as a Uint8Array). Fails (with the
 // bridge's text, or the HTTP status) when the download fails; failures are not cached.
 async function downloadImage(url) {
   const cached = getCache(url);

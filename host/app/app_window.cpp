@@ -20,8 +20,9 @@ AppWindow::AppWindow(std::string label, GtkWindow* window, WebKitWebView* view, 
       pageUri_(std::string(kOrigin) + "/" + page),
       window_(retain(window)),
       view_(retain(view)),
-      closed_(std::move(closed)) {
-    applyNavigationPolicy(view);
+      closed_(std::move(closed)),
+      navigation_(page) {
+    navigationConnection_ = applyNavigationPolicy(view, navigation_);
     channel_ = std::make_unique<BridgeChannel>(view, bridge::Caller{label_}, bridge, [this] { startDrag(); });
     dropWatch_ = std::make_unique<DropWatch>(view, [this, &bridge](const std::vector<std::string>& paths) {
         bridge.filesDropped(bridge::Caller{label_}, paths);
@@ -32,6 +33,7 @@ AppWindow::AppWindow(std::string label, GtkWindow* window, WebKitWebView* view, 
     crashConnection_ = connectSignal(view, "web-process-terminated", onWebProcessTerminated, this);
     loadConnection_ = connectSignal(view, "load-changed", onLoadChanged, this);
     viewCloseConnection_ = connectSignal(view, "close", onViewClose, this);
+    navigation_.expectWindowPage();
     webkit_web_view_load_uri(view, pageUri_.c_str());
 }
 
@@ -41,6 +43,7 @@ AppWindow::~AppWindow() {
     loadConnection_.disconnect();
     viewCloseConnection_.disconnect();
     dropWatch_.reset();
+    navigationConnection_.disconnect();
     channel_.reset();
     if (open_) gtk_widget_destroy(GTK_WIDGET(window_.get()));
 }
@@ -103,6 +106,7 @@ gboolean AppWindow::onWebProcessTerminated(WebKitWebView* view, WebKitWebProcess
         return FALSE;
     }
     g_warning("the %s window's web process ended unexpectedly; reloading its page", self->label_.c_str());
+    self->navigation_.expectWindowPage();
     webkit_web_view_load_uri(view, self->pageUri_.c_str());
     return TRUE;
 }

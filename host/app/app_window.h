@@ -7,6 +7,7 @@
 #include "app/bridge_channel.h"
 #include "app/drop_watch.h"
 #include "app/gobject_ptr.h"
+#include "app/navigation_rules.h"
 #include "app/web_runtime.h"
 
 #include <functional>
@@ -52,6 +53,7 @@ private:
     std::unique_ptr<BridgeChannel> channel_;
     std::unique_ptr<DropWatch> dropWatch_;
     std::function<void()> closed_;
+    NavigationGuard navigation_;
     bool open_ = true;
     bool closing_ = false;
     int crashesSinceLoad_ = 0;
@@ -59,6 +61,7 @@ private:
     SignalConnection crashConnection_;
     SignalConnection loadConnection_;
     SignalConnection viewCloseConnection_;
+    SignalConnection navigationConnection_;
 };
 
 }  // namespace tavrin::app

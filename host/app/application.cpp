@@ -16,6 +16,8 @@ namespace {
 
 // How long the program waits, with no window left, for the web engine to finish.
 constexpr std::chrono::milliseconds kEngineExitLimit{2000};
+// How long the program waits at the end for the article to reach the disk.
+constexpr std::chrono::milliseconds kArticleWriteLimit{10000};
 
 // The folder of the real executable, which holds resources/ (the installed
 // bin/tavrin is a link to it).
@@ -64,6 +66,8 @@ Application::~Application() {
 
 int Application::run() {
     if (!windows_.empty()) gtk_main();
+    // The page's last words may still be on their way to the disk.
+    if (!bridge_->finishWrites(kArticleWriteLimit)) g_warning("the article's last change could not be written in time");
     return 0;
 }
 

@@ -6,7 +6,11 @@
 
   const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.tavrin;
   if (!handler) return;
-  const post = handler.postMessage.bind(handler);
+  // The host answers only calls that carry this view's token, which the host
+  // writes into this script: frames post through this function, never on their own.
+  const token = '%BRIDGE_TOKEN%';
+  const postMessage = handler.postMessage.bind(handler);
+  const post = (message) => postMessage({ op: message.op, args: message.args, token });
 
   // Binary arguments travel as Base64 text, the only form JSON can carry compactly.
   const toBase64 = (bytes) => {
@@ -32,6 +36,28 @@
     return value;
   };
 
+  const fromBase64 = (text) => {
+    if (typeof Uint8Array.fromBase64 === 'function') return Uint8Array.fromBase64(text);
+    const binary = atob(text);
+    const bytes = new Uint8Array(binary.length);
+    for (let i = 0; i < binary.length; i += 1) bytes[i] = binary.charCodeAt(i);
+    return bytes;
+  };
+
+  // Every answer arrives as the JSON text the host wrote, so records keep the
+  // order the host built them in (database rows list their columns in query
+  // order). httpFetch's binary data arrives as Base64 text and reaches the page
+  // as a Uint8Array of the body's bytes.
+  const decode = (op, list, text) => {
+    const value = typeof text === 'string' ? JSON.parse(text) : text;
+    const options = list[1];
+    if (op === 'httpFetch' && options && options.responseType === 'binary'
+        && value && typeof value.data === 'string') {
+      value.data = fromBase64(value.data);
+    }
+    return value;
+  };
+
   // Failures always reach the page as plain text.
   const reason = (error) => {
     if (typeof error === 'string') return error;
@@ -48,15 +74,22 @@
     } catch (error) {
       return Promise.reject(reason(error));
     }
-    return Promise.resolve(sent).then((value) => (value === undefined ? null : value),
-      (error) => { throw reason(error); });
+    return Promise.resolve(sent).then((text) => {
+      let value;
+      try {
+        value = decode(op, list, text);
+      } catch (error) {
+        throw `the answer to ${op} could not be read: ${reason(error)}`;
+      }
+      return value === undefined ? null : value;
+    }, (error) => { throw reason(error); });
   };
 
   const operations = [
     'invokeCommand', 'emitWindowEvent', 'openFileDialog', 'saveFileDialog', 'showMessage',
     'readFileText', 'writeFileBytes', 'droppedFileFolder', 'resolveResourcePath', 'appVersion', 'openExternal',
     'httpFetch', 'minimizeWindow', 'toggleMaximizeWindow', 'closeWindow',
-    'storeSecret', 'readSecret', 'deleteSecret',
+    'storeSecret', 'readSecret', 'deleteSecret', 'loadArticle', 'keepArticle',
   ];
   const bridge = {};
   for (const op of operations) {

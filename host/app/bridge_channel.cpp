@@ -2,7 +2,12 @@
 
 #include "app/guarded.h"
 #include "app/navigation_rules.h"
+#include "bridge/json_text.h"
 
+#include <sys/random.h>
+
+#include <array>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <utility>
@@ -14,25 +19,57 @@ namespace {
 constexpr const char* kHandlerName = "tavrin";
 constexpr const char* kScriptResource = "/com/korvix/Tavrin/app/bridge.js";
 constexpr const char* kStartDragOp = "startWindowDrag";
+constexpr std::string_view kTokenPlaceholder = "%BRIDGE_TOKEN%";
 
 using bridge::Json;
 using bridge::Outcome;
 
-void installScript(WebKitUserContentManager* contentManager) {
+// A secret known only to the bridge script of this view's top-level page. Every
+// frame can post to the message handler, sandboxed ones included; only the
+// script injected into the top frame (and the frames that call through it) can
+// name the token, so calls without it are refused.
+std::string newToken() {
+    std::array<unsigned char, 16> bytes{};
+    if (getrandom(bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size())) {
+        g_error("no random bytes for the bridge token");
+    }
+    std::string token;
+    for (unsigned char byte : bytes) {
+        std::array<char, 3> hex{};
+        std::snprintf(hex.data(), hex.size(), "%02x", byte);
+        token += hex.data();
+    }
+    return token;
+}
+
+void installScript(WebKitUserContentManager* contentManager, const std::string& token) {
     g_autoptr(GBytes) source = g_resources_lookup_data(kScriptResource, G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
     if (!source) g_error("the page bridge script is missing from the executable");
     gsize size = 0;
     const auto* data = static_cast<const char*>(g_bytes_get_data(source, &size));
-    const std::string text(data, size);
+    std::string text(data, size);
+    const auto at = text.find(kTokenPlaceholder);
+    if (at == std::string::npos) g_error("the page bridge script has no place for its token");
+    text.replace(at, kTokenPlaceholder.size(), token);
     g_autoptr(WebKitUserScript) script = webkit_user_script_new(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(contentManager, script);
 }
 
-// Keeps what an answer needs until the bridge responds, possibly much later.
+// The JavaScript context every answer is made in. The message's own context
+// belongs to the engine, which drops it when it sees fit; an answer that kept
+// it alive made its virtual machine die later, inside the reply's disposal, and
+// took the program with it. This one is the program's: made on the UI thread at
+// the first call and kept, deliberately, for the life of the process, so no
+// virtual machine is ever torn down while the engine runs.
+JSCContext* answerContext() {
+    static JSCContext* const context = jsc_context_new();
+    return context;
+}
+
+// Keeps the reply until the bridge responds, possibly much later, always on the UI thread.
 struct PendingReply {
     std::shared_ptr<WebKitScriptMessageReply> reply;
-    std::shared_ptr<JSCContext> context;
     bool answered = false;
 };
 
@@ -52,9 +89,12 @@ void answer(PendingReply& pending, const Outcome& outcome) {
         fail(pending.reply.get(), outcome.error);
         return;
     }
-    // Invalid UTF-8 from a file or a server is replaced rather than lost.
-    const std::string json = outcome.value.dump(-1, ' ', false, Json::error_handler_t::replace);
-    auto value = adopt(jsc_value_new_from_json(pending.context.get(), json.c_str()));
+    // The answer reaches the page as the JSON text the host wrote, parsed there by
+    // the bridge script: records keep the order the host built them in, and a
+    // large answer is one string for the engine to carry rather than a tree.
+    // Work done on a worker thread has its text written there already.
+    const std::string json = outcome.text ? *outcome.text : bridge::answerText(outcome.value);
+    auto value = adopt(jsc_value_new_string(answerContext(), json.c_str()));
     if (!value) {
         fail(pending.reply.get(), "the answer could not be passed to the page");
         return;
@@ -70,8 +110,9 @@ BridgeChannel::BridgeChannel(WebKitWebView* view, bridge::Caller caller, bridge:
       contentManager_(retain(webkit_web_view_get_user_content_manager(view))),
       caller_(std::move(caller)),
       bridge_(bridge),
-      startDrag_(std::move(startDrag)) {
-    installScript(contentManager_.get());
+      startDrag_(std::move(startDrag)),
+      token_(newToken()) {
+    installScript(contentManager_.get(), token_);
     webkit_user_content_manager_register_script_message_handler_with_reply(contentManager_.get(), kHandlerName,
                                                                            nullptr);
     connection_ = connectSignal(contentManager_.get(), "script-message-with-reply-received::tavrin", onMessage, this);
@@ -103,9 +144,17 @@ void BridgeChannel::handle(JSCValue* message, WebKitScriptMessageReply* reply) {
     }
 
     GCharPtr text(jsc_value_to_json(message, 0));
+    if (text && bridge::exceedsJsonNesting(text.get())) {
+        fail(reply, "the call is nested more than " + std::to_string(bridge::kMaxJsonNesting) + " levels deep");
+        return;
+    }
     const Json call = text ? Json::parse(text.get(), nullptr, false) : Json();
     if (!call.is_object() || !call.contains("op") || !call["op"].is_string()) {
         fail(reply, "malformed bridge call");
+        return;
+    }
+    if (!call.contains("token") || call["token"] != token_) {
+        fail(reply, "the bridge answers only Tavrin's own top-level page");
         return;
     }
     const std::string op = call["op"].get<std::string>();
@@ -113,12 +162,11 @@ void BridgeChannel::handle(JSCValue* message, WebKitScriptMessageReply* reply) {
 
     if (op == kStartDragOp) {
         startDrag_();
-        webkit_script_message_reply_return_value(reply, adopt(jsc_value_new_null(jsc_value_get_context(message))).get());
+        webkit_script_message_reply_return_value(reply, adopt(jsc_value_new_string(answerContext(), "null")).get());
         return;
     }
 
-    auto pending = std::make_shared<PendingReply>(
-        PendingReply{holdReply(reply), shareRef(jsc_value_get_context(message)), false});
+    auto pending = std::make_shared<PendingReply>(PendingReply{holdReply(reply), false});
     bridge_.call(caller_, op, args, [pending](Outcome outcome) {
         runGuarded("answering a page call", [&] { answer(*pending, outcome); });
     });

@@ -8,6 +8,7 @@
 #include "bridge/bridge.h"
 
 #include <functional>
+#include <string>
 
 namespace tavrin::app {
 
@@ -30,6 +31,7 @@ private:
     bridge::Caller caller_;
     bridge::Bridge& bridge_;
     std::function<void()> startDrag_;
+    std::string token_;  // known only to the bridge script of the top-level page
     SignalConnection connection_;
 };
 

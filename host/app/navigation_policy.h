@@ -3,11 +3,13 @@
 
 #include <webkit2/webkit2.h>
 
+#include "app/gobject_ptr.h"
 #include "app/navigation_rules.h"
 
 namespace tavrin::app {
 
-// Blocks navigations elsewhere and every request for a new window.
-void applyNavigationPolicy(WebKitWebView* view);
+// Holds every navigation of `view` to `guard` until the returned connection is
+// dropped, and refuses every request for a new window.
+SignalConnection applyNavigationPolicy(WebKitWebView* view, NavigationGuard& guard);
 
 }  // namespace tavrin::app

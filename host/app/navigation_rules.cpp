@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include <utility>
+
 namespace tavrin::app {
 
 bool isAppUri(std::string_view uri) {
@@ -48,6 +50,27 @@ bool isAllowedNavigation(std::string_view uri) {
     if (isAppUri(uri)) return decodedAppPath(uri).rfind(images::kLocalImagePrefix, 0) != 0;
     const std::string_view document = uri.substr(0, uri.find_first_of("?#"));
     return document == "about:blank" || document == "about:srcdoc";
+}
+
+NavigationGuard::NavigationGuard(std::string windowPage) : windowPage_(std::move(windowPage)) {}
+
+bool NavigationGuard::isWindowPage(std::string_view uri) const {
+    if (!isAppUri(uri)) return false;
+    std::string_view path = uri.substr(std::string_view(kOrigin).size());
+    path = path.substr(0, path.find_first_of("?#"));
+    if (!path.empty() && path.front() == '/') path.remove_prefix(1);
+    // The root serves the main window's page too.
+    return path == windowPage_ || (path.empty() && windowPage_ == "index.html");
+}
+
+bool NavigationGuard::allow(std::string_view uri, NavigationCause cause) {
+    if (cause != NavigationCause::Load) return false;
+    if (isWindowPage(uri)) {
+        const bool expected = windowPageExpected_;
+        windowPageExpected_ = false;
+        return expected;
+    }
+    return isAllowedNavigation(uri);
 }
 
 }  // namespace tavrin::app

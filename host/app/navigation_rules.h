@@ -2,6 +2,7 @@
 // of GTK and WebKit so that the rules are tested on their own.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace tavrin::app {
@@ -13,5 +14,40 @@ bool isAppUri(std::string_view uri);
 // user's image files it serves, which are never opened as documents) and the blank
 // documents that libraries create for their helper frames.
 bool isAllowedNavigation(std::string_view uri);
+
+// How a navigation came about, as far as the rules care.
+enum class NavigationCause {
+    Load,     // the host loading a page, a frame's address set by a page, a refresh
+    Link,     // a followed link, whatever its target
+    Form,     // a form sent or sent again
+    History,  // back, forward or reload
+};
+
+// The navigations of one window's web view. The engine does not say which frame
+// a navigation is for, so the rules go by what only the right frame does:
+// - the window's own page (index.html for the main window) is shown only when
+//   the host loads it, so no frame (an article's refresh or frame) can load a
+//   second copy of the program, and the top frame never loses it to another page
+//   the program's pages could name;
+// - the program's pages never follow links, send forms or walk the history, so
+//   nothing an article holds can navigate any frame, nor the window itself
+//   (a link with target=_top);
+// - everything else keeps to isAllowedNavigation.
+class NavigationGuard {
+public:
+    explicit NavigationGuard(std::string windowPage);  // "index.html"
+
+    // Lets the next navigation to the window's page through; called by the host
+    // right before it loads the page.
+    void expectWindowPage() { windowPageExpected_ = true; }
+
+    bool allow(std::string_view uri, NavigationCause cause);
+
+private:
+    bool isWindowPage(std::string_view uri) const;
+
+    std::string windowPage_;
+    bool windowPageExpected_ = false;
+};
 
 }  // namespace tavrin::app

@@ -6,6 +6,7 @@
 #include <glib.h>
 
 #include "bridge/dropped_files.h"
+#include "bridge/article_file.h"
 #include "bridge/file_access.h"
 #include "bridge/operations.h"
 #include "db/database_registry.h"
@@ -35,6 +36,7 @@ Bridge::Bridge(Desktop& desktop, BridgeConfig config)
         std::make_shared<FileAccess>(config_.resourceDir),
         std::make_shared<db::DatabaseRegistry>(config_.dataDir),
         std::make_shared<DroppedFiles>(),
+        std::make_shared<ArticleFile>(config_.dataDir / "lastArticle.md"),
     });
     registerCommands(operations_, services_);
     registerWindowOperations(operations_, services_);
@@ -42,12 +44,17 @@ Bridge::Bridge(Desktop& desktop, BridgeConfig config)
     registerFileOperations(operations_, services_);
     registerHttpOperations(operations_, services_);
     registerSecretOperations(operations_, services_);
+    registerArticleOperations(operations_, services_);
 }
 
 Bridge::~Bridge() = default;
 
 void Bridge::filesDropped(const Caller& caller, const std::vector<std::string>& paths) {
     services_->drops->remember(caller.window, paths);
+}
+
+bool Bridge::finishWrites(std::chrono::milliseconds limit) {
+    return services_->article->waitForWrites(limit);
 }
 
 void Bridge::call(const Caller& caller, const std::string& op, const Json& args, Respond respond) noexcept {

@@ -19,12 +19,16 @@
 //   resolveResourcePath(relative)      -> absolute path inside the resource dir
 //   appVersion()                       -> version text
 //   openExternal(url)                  -> null; only mailto:, tel:, http(s):// addresses
-//   httpFetch(url, {method, headers, body, responseType}) -> {status, ok, url, headers, data}
+//   httpFetch(url, {method, headers, body, responseType}) -> {status, ok, url, headers, data};
+//                                      binary data travels as Base64 text (net/fetch.h)
 //   minimizeWindow(), toggleMaximizeWindow(), closeWindow() -> null
 //   storeSecret(name, text), readSecret(name) -> text or null, deleteSecret(name)
+//   loadArticle()                      -> the kept article, or null when none was kept
+//   keepArticle(text)                  -> null once `text` is the kept article (article_file.h)
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -40,13 +44,16 @@ class DatabaseRegistry;
 namespace tavrin::bridge {
 
 class DroppedFiles;
+class ArticleFile;
 class FileAccess;
 
 struct BridgeConfig {
     std::filesystem::path dataDir;      // $XDG_DATA_HOME/com.korvix.Tavrin
     std::filesystem::path resourceDir;  // holds resources/example.md
     std::string version = "3.1.0";
-    std::chrono::seconds httpTimeout{30};
+    std::chrono::seconds httpTimeout{30};   // connecting, and each read or write
+    std::chrono::seconds httpDeadline{120};  // a whole request, however slowly it trickles
+    std::size_t httpMaxBytes = 64u << 20;    // a response body
 };
 
 class Bridge {
@@ -68,6 +75,10 @@ public:
     // window's page hears of the drop.
     void filesDropped(const Caller& caller, const std::vector<std::string>& paths);
 
+    // Waits, up to `limit`, for the article writes asked for so far; call before
+    // the program ends. Returns whether they all finished.
+    bool finishWrites(std::chrono::milliseconds limit);
+
     // Shared by the operation handlers; they keep these alive while work is pending.
     struct Services {
         Desktop& desktop;
@@ -75,6 +86,7 @@ public:
         std::shared_ptr<FileAccess> files;
         std::shared_ptr<db::DatabaseRegistry> databases;
         std::shared_ptr<DroppedFiles> drops;
+        std::shared_ptr<ArticleFile> article;
     };
 
 private:

@@ -16,9 +16,9 @@ void registerHttpOperations(Registry& operations, const ServicesPtr& services) {
             return;
         }
         runOnWorker(
-            [request = std::get<net::FetchRequest>(std::move(request)), timeout = services->config.httpTimeout] {
-                return net::performFetch(request, timeout);
-            },
+            [request = std::get<net::FetchRequest>(std::move(request)),
+             limits = net::FetchLimits{services->config.httpTimeout, services->config.httpDeadline,
+                                       services->config.httpMaxBytes}] { return net::performFetch(request, limits); },
             std::move(respond));
     });
 }

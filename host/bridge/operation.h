@@ -27,9 +27,12 @@ struct Outcome {
     bool ok = true;
     Json value;
     std::string error;
+    // The value already written as JSON text. Work done on a worker thread writes
+    // it there, so a large answer costs the UI thread no serialising.
+    std::optional<std::string> text;
 
-    static Outcome success(Json value = nullptr) { return {true, std::move(value), {}}; }
-    static Outcome failure(std::string text) { return {false, nullptr, std::move(text)}; }
+    static Outcome success(Json value = nullptr) { return {true, std::move(value), {}, std::nullopt}; }
+    static Outcome failure(std::string text) { return {false, nullptr, std::move(text), std::nullopt}; }
 };
 
 using Respond = std::function<void(Outcome)>;

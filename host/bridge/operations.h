@@ -16,5 +16,6 @@ void registerDialogOperations(Registry& operations, const ServicesPtr& services)
 void registerFileOperations(Registry& operations, const ServicesPtr& services);
 void registerHttpOperations(Registry& operations, const ServicesPtr& services);
 void registerSecretOperations(Registry& operations, const ServicesPtr& services);
+void registerArticleOperations(Registry& operations, const ServicesPtr& services);
 
 }  // namespace tavrin::bridge

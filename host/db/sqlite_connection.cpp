@@ -22,6 +22,15 @@ using ConnectionPtr = std::unique_ptr<sqlite3, ConnectionClose>;
 
 constexpr int kBusyTimeoutMs = 5000;
 
+// The connection string keeps a database inside the data directory; ATTACH and
+// VACUUM INTO take a file name of their own and would create files anywhere.
+// Both are refused: the authorizer denies attaching (VACUUM INTO attaches its
+// target first), and with no attached database allowed the engine refuses
+// whatever gets past it.
+int authorize(void*, int action, const char*, const char*, const char*, const char*) {
+    return action == SQLITE_ATTACH || action == SQLITE_DETACH ? SQLITE_DENY : SQLITE_OK;
+}
+
 // Prepares the one statement of `query` and binds `values`. Text after the first
 // statement other than blanks and comments is refused rather than silently skipped.
 Result<StatementPtr> prepare(sqlite3* handle, const std::string& query, const Json& values) {
@@ -63,6 +72,8 @@ Result<std::shared_ptr<SqliteConnection>> SqliteConnection::open(const std::file
     if (code != SQLITE_OK) return Failed{sqliteErrorText(handle.get())};
     sqlite3_extended_result_codes(handle.get(), 1);
     sqlite3_busy_timeout(handle.get(), kBusyTimeoutMs);
+    sqlite3_limit(handle.get(), SQLITE_LIMIT_ATTACHED, 0);
+    sqlite3_set_authorizer(handle.get(), authorize, nullptr);
     return std::shared_ptr<SqliteConnection>(new SqliteConnection(handle.release(), path));
 }
 

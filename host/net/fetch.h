@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <utility>
@@ -41,8 +42,24 @@ struct FetchResponse {
 // as it is. Returns the request or the rejection text.
 std::variant<FetchRequest, std::string> readFetchRequest(const Json& args);
 
+// What one request may cost. A server answers within `timeout` at each step
+// (connecting, each read or write), finishes within `deadline` in all, and sends
+// at most `maxBytes` of body: a trickling or endless answer ends with a clear text.
+struct FetchLimits {
+    std::chrono::seconds timeout{30};
+    std::chrono::seconds deadline{120};
+    std::size_t maxBytes = 64u << 20;  // far above any image a writer uploads
+};
+
 // The page's record {status, ok, url, headers, data}, or the rejection for a 2xx
-// answer whose body is not the JSON the page asked for.
+// answer whose body is not the JSON the page asked for, or JSON nested deeper
+// than the bridge accepts.
+//
+// `data` by response type: JSON parsed (an empty 2xx body gives {}; a failed
+// answer that is not JSON keeps its text); text as UTF-8 text; binary as the
+// Base64 text of the bytes (standard alphabet, padded), which the page's bridge
+// object turns into a Uint8Array before the page sees it. A list of byte values
+// would cost the page seconds and gigabytes for an image of a few megabytes.
 Outcome fetchResult(const FetchResponse& response, ResponseType type);
 
 // `url` as error texts may quote it: without its query and fragment, which can carry
@@ -50,7 +67,10 @@ Outcome fetchResult(const FetchResponse& response, ResponseType type);
 std::string addressForMessages(const std::string& url);
 
 // Sends the request and waits for the whole answer (call from a worker thread).
-// Connecting and each read or write give up after `timeout`.
-Outcome performFetch(const FetchRequest& request, std::chrono::seconds timeout);
+Outcome performFetch(const FetchRequest& request, const FetchLimits& limits);
+
+// The rejection texts for answers past the limits.
+std::string tooLargeText(const std::string& url, std::size_t maxBytes);
+std::string pastDeadlineText(const std::string& url, std::chrono::seconds deadline);
 
 }  // namespace tavrin::net

@@ -2,6 +2,7 @@
 
 #include "bridge/bytes.h"
 #include "bridge/glib_handles.h"
+#include "bridge/json_text.h"
 #include "net/fetch.h"
 
 namespace tavrin::net {
@@ -43,9 +44,17 @@ Outcome fetchResult(const FetchResponse& response, ResponseType type) {
     bool ok = response.status >= 200 && response.status <= 299;
     Json data;
     switch (type) {
-    case ResponseType::Binary: data = bridge::byteList(response.body); break;
+    case ResponseType::Binary: {
+        GCharPtr encoded(g_base64_encode(reinterpret_cast<const guchar*>(response.body.data()), response.body.size()));
+        data = std::string(encoded.get());
+        break;
+    }
     case ResponseType::Text: data = validUtf8(response.body); break;
     case ResponseType::Json:
+        if (bridge::exceedsJsonNesting(response.body)) {
+            return Outcome::failure("the response from " + addressForMessages(response.url) + " is nested more than " +
+                                    std::to_string(bridge::kMaxJsonNesting) + " levels deep");
+        }
         if (ok && isBlank(response.body)) {
             data = Json::object();
         } else {
@@ -64,6 +73,16 @@ Outcome fetchResult(const FetchResponse& response, ResponseType type) {
     record["headers"] = headerRecord(response.headers);
     record["data"] = std::move(data);
     return Outcome::success(std::move(record));
+}
+
+std::string tooLargeText(const std::string& url, std::size_t maxBytes) {
+    const bool wholeMegabytes = maxBytes % (1u << 20) == 0;
+    return "the response from " + url + " is larger than " +
+           (wholeMegabytes ? std::to_string(maxBytes >> 20) + " MB" : std::to_string(maxBytes) + " bytes");
+}
+
+std::string pastDeadlineText(const std::string& url, std::chrono::seconds deadline) {
+    return "the response from " + url + " took longer than " + std::to_string(deadline.count()) + " seconds";
 }
 
 }  // namespace tavrin::net

@@ -1,10 +1,15 @@
 // Sends page requests with libsoup. Each call gets its own session in the worker
 // thread that runs it, so no session is shared between threads and a slow server
-// holds up only its own request.
+// holds up only its own request. The body is read piece by piece, so an answer
+// past the size limit is dropped as soon as it gets there, and a timer cancels
+// the request when its deadline passes.
 #include <libsoup/soup.h>
+
+#include <array>
 
 #include "bridge/glib_error.h"
 #include "bridge/glib_handles.h"
+#include "net/cancel_timer.h"
 #include "net/fetch.h"
 
 namespace tavrin::net {
@@ -26,9 +31,38 @@ std::string uriText(GUri* uri) {
     return text.get();
 }
 
+struct ReadFailure {
+    std::string text;
+};
+
+// The whole body of `stream`, or why it could not be had.
+std::variant<std::string, ReadFailure> readBody(GInputStream* stream, GCancellable* cancellable,
+                                                std::size_t maxBytes, const std::string& url) {
+    std::string body;
+    std::array<char, 64 * 1024> buffer{};
+    for (;;) {
+        GErrorPtr error;
+        gssize count = g_input_stream_read(stream, buffer.data(), buffer.size(), cancellable, ErrorOut(error));
+        if (g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_TIMED_OUT)) {
+            return ReadFailure{"request timed out: " + url};
+        }
+        if (count < 0) return ReadFailure{errorText(error.get(), "request to " + url + " failed")};
+        if (count == 0) return body;
+        if (body.size() + static_cast<std::size_t>(count) > maxBytes) return ReadFailure{tooLargeText(url, maxBytes)};
+        body.append(buffer.data(), static_cast<std::size_t>(count));
+    }
+}
+
+// A declared length past the limit is refused before any of the body is read.
+bool declaresMoreThan(SoupMessage* message, std::size_t maxBytes) {
+    SoupMessageHeaders* headers = soup_message_get_response_headers(message);
+    if (soup_message_headers_get_encoding(headers) != SOUP_ENCODING_CONTENT_LENGTH) return false;
+    return static_cast<std::size_t>(soup_message_headers_get_content_length(headers)) > maxBytes;
+}
+
 }  // namespace
 
-Outcome performFetch(const FetchRequest& request, std::chrono::seconds timeout) {
+Outcome performFetch(const FetchRequest& request, const FetchLimits& limits) {
     const std::string address = addressForMessages(request.url);
     GErrorPtr error;
     GUri* parsed = g_uri_parse(request.url.c_str(), static_cast<GUriFlags>(SOUP_HTTP_URI_FLAGS), ErrorOut(error));
@@ -43,7 +77,7 @@ Outcome performFetch(const FetchRequest& request, std::chrono::seconds timeout) 
         return Outcome::failure("invalid URL " + address + ": no host");
     }
 
-    auto seconds = static_cast<guint>(timeout.count());
+    auto seconds = static_cast<guint>(limits.timeout.count());
     GObjectPtr<SoupSession> session(
         soup_session_new_with_options("timeout", seconds, "idle-timeout", seconds, "user-agent", "Tavrin", nullptr));
     GObjectPtr<SoupMessage> message(soup_message_new_from_uri(request.method.c_str(), uri.get()));
@@ -57,21 +91,34 @@ Outcome performFetch(const FetchRequest& request, std::chrono::seconds timeout) 
         soup_message_set_request_body_from_bytes(message.get(), nullptr, body.get());
     }
 
-    GBytesPtr body(soup_session_send_and_read(session.get(), message.get(), nullptr, ErrorOut(error)));
-    if (!body) {
-        if (g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_TIMED_OUT)) {
+    GObjectPtr<GCancellable> cancellable(g_cancellable_new());
+    CancelTimer deadline(cancellable.get(), limits.deadline);
+    auto failed = [&](const GError* error) {
+        if (deadline.fired()) return Outcome::failure(pastDeadlineText(address, limits.deadline));
+        if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT)) {
             return Outcome::failure("request timed out: " + address);
         }
-        return Outcome::failure(errorText(error.get(), "request to " + address + " failed"));
+        return Outcome::failure(errorText(error, "request to " + address + " failed"));
+    };
+
+    GObjectPtr<GInputStream> stream(
+        soup_session_send(session.get(), message.get(), cancellable.get(), ErrorOut(error)));
+    if (!stream) return failed(error.get());
+    if (declaresMoreThan(message.get(), limits.maxBytes)) {
+        return Outcome::failure(tooLargeText(address, limits.maxBytes));
+    }
+    auto body = readBody(stream.get(), cancellable.get(), limits.maxBytes, address);
+    g_input_stream_close(stream.get(), nullptr, nullptr);
+    if (auto* problem = std::get_if<ReadFailure>(&body)) {
+        if (deadline.fired()) return Outcome::failure(pastDeadlineText(address, limits.deadline));
+        return Outcome::failure(problem->text);
     }
 
     FetchResponse response;
     response.status = static_cast<int>(soup_message_get_status(message.get()));
     response.url = uriText(soup_message_get_uri(message.get()));
     response.headers = responseHeaders(message.get());
-    gsize size = 0;
-    const auto* data = static_cast<const char*>(g_bytes_get_data(body.get(), &size));
-    response.body.assign(data == nullptr ? "" : data, size);
+    response.body = std::get<std::string>(std::move(body));
     return fetchResult(response, request.responseType);
 }
 

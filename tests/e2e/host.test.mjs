@@ -8,29 +8,14 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { launch, bridgeCall, frame, waitFor, startLoopbackServer, origin } from './harness/index.mjs';
+import { launch, frame, waitFor, startLoopbackServer, origin } from './harness/index.mjs';
+import { call, refusal } from './bridge-calls.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 
 function rootSize() {
     const info = execFileSync('xwininfo', ['-root'], { encoding: 'utf8' });
     return { width: Number(/Width: (\d+)/.exec(info)[1]), height: Number(/Height: (\d+)/.exec(info)[1]) };
-}
-
-// Round-trips one operation and insists that it succeeded.
-async function call(driver, operation, ...args) {
-    const result = await bridgeCall(driver, operation, ...args);
-    assert.ok(result.ok, `${operation} failed: ${JSON.stringify(result)}`);
-    return result.value;
-}
-
-// Round-trips one operation and gives the text it was refused with.
-async function refusal(driver, operation, ...args) {
-    const result = await bridgeCall(driver, operation, ...args);
-    assert.equal(result.ok, false, `${operation} should have been refused: ${JSON.stringify(result)}`);
-    assert.equal(typeof result.error, 'string', 'a refusal is a plain text');
-    assert.notEqual(result.error, '');
-    return result.error;
 }
 
 // Closes a window through its own page, as its close button would, and goes back
@@ -339,7 +324,6 @@ describe('one running program', () => {
         const cases = [
             { name: 'an empty 2xx body gives an empty record', path: '/empty', options: {}, data: {} },
             { name: 'a non-2xx body that is not JSON keeps its text', path: '/missing', options: {}, data: 'nothing here', status: 404 },
-            { name: 'binary gives the byte values', path: '/bytes', options: { responseType: 'binary' }, data: [0, 137, 80, 255] },
             { name: 'text gives the body as text', path: '/not-json', options: { responseType: 'text' }, data: '<html>oops</html>' },
         ];
         for (const c of cases) {
@@ -350,6 +334,16 @@ describe('one running program', () => {
                 assert.equal(response.ok, (c.status ?? 200) < 300);
             });
         }
+
+        test('binary gives the bytes as a Uint8Array', async () => {
+            const seen = await driver.executeAsyncScript(
+                `const done = arguments[arguments.length - 1];
+                 window.tavrin.httpFetch(arguments[0], { responseType: 'binary' }).then(
+                     (r) => done({ typed: r.data instanceof Uint8Array, bytes: Array.from(r.data), status: r.status }),
+                     (error) => done({ error }));`,
+                `${server.url}/bytes`);
+            assert.deepEqual(seen, { typed: true, bytes: [0, 137, 80, 255], status: 200 });
+        });
 
         test('a 2xx body that is not JSON is refused', async () => {
             await refusal(driver, 'httpFetch', `${server.url}/not-json`, {});

@@ -167,6 +167,26 @@ TEST_F(BridgeCalls, OperationArgumentsAreChecked) {
               "invalid args `event` for emitWindowEvent: missing required argument event");
 }
 
+TEST_F(BridgeCalls, SecretNamesAndValuesWithANulAreRefused) {
+    const std::string nul("a\0b", 3);
+    struct Case {
+        std::string op;
+        Json args;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {"storeSecret", Json::array({nul, "v"}),
+         "invalid args `name` for storeSecret: a NUL character is not allowed in a secret's name"},
+        {"storeSecret", Json::array({"appSecret", nul}),
+         "invalid args `text` for storeSecret: a NUL character is not allowed in a secret's text"},
+        {"readSecret", Json::array({nul}),
+         "invalid args `name` for readSecret: a NUL character is not allowed in a secret's name"},
+        {"deleteSecret", Json::array({nul}),
+         "invalid args `name` for deleteSecret: a NUL character is not allowed in a secret's name"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(call(c.op, c.args).error, c.error) << c.op;
+}
+
 TEST(BridgeStart, MakesTheDataDirectory) {
     TempDir home;
     FakeDesktop desktop;

@@ -189,6 +189,31 @@ TEST_F(DatabaseCommands, ConnectionStringsMustNameAFileInTheDataDirectory) {
     EXPECT_FALSE(std::filesystem::exists(home.path() / "evil.db"));
 }
 
+TEST_F(DatabaseCommands, NoStatementReachesAFileOutsideTheDataDirectory) {
+    ASSERT_TRUE(open().ok);
+    run(kCreateCustomTheme);
+    const std::filesystem::path outside = home.path() / "outside.db";
+    const std::string target = outside.string();
+    const std::vector<std::string> escapes = {
+        "ATTACH DATABASE '" + target + "' AS other",
+        "ATTACH '" + target + "' AS other",
+        "VACUUM INTO '" + target + "'",
+        "VACUUM main INTO '" + target + "'",
+    };
+    for (const std::string& query : escapes) {
+        for (bool selecting : {false, true}) {
+            Outcome outcome = selecting ? select(query) : execute(query);
+            EXPECT_FALSE(outcome.ok) << query;
+            EXPECT_EQ(outcome.error.rfind("error returned from database: (code: ", 0), 0u) << outcome.error;
+            EXPECT_FALSE(std::filesystem::exists(outside)) << query;
+        }
+    }
+    Outcome bound = execute("ATTACH DATABASE ? AS other", {target});
+    EXPECT_EQ(bound.error, "error returned from database: (code: 23) not authorized");
+    EXPECT_FALSE(std::filesystem::exists(outside));
+    run("INSERT INTO CustomTheme (name, content, createdAt) VALUES ('a', 'b', 'c')");
+}
+
 TEST_F(DatabaseCommands, OnlyOneStatementRunsPerCall) {
     ASSERT_TRUE(open().ok);
     run("CREATE TABLE One (x TEXT); -- a closing comment is fine");

@@ -24,6 +24,30 @@ std::string requestBody(SoupServerMessage* message) {
     return std::string(data == nullptr ? "" : data, size);
 }
 
+// Sends one byte every 200 ms for as long as the client listens.
+gboolean trickle(gpointer data) {
+    auto* message = static_cast<SoupServerMessage*>(data);
+    soup_message_body_append(soup_server_message_get_response_body(message), SOUP_MEMORY_STATIC, "[", 1);
+    soup_server_message_unpause(message);
+    return G_SOURCE_CONTINUE;
+}
+
+void startTrickle(SoupServerMessage* message) {
+    soup_server_message_set_status(message, 200, nullptr);
+    soup_message_headers_set_encoding(soup_server_message_get_response_headers(message), SOUP_ENCODING_CHUNKED);
+    guint source = g_timeout_add(200, trickle, g_object_ref(message));
+    // The source holds the message; both go once the client has gone.
+    g_object_set_data_full(G_OBJECT(message), "trickle", GUINT_TO_POINTER(source), [](gpointer id) {
+        g_source_remove(GPOINTER_TO_UINT(id));
+    });
+    g_signal_connect(message, "finished", G_CALLBACK(+[](SoupServerMessage* m, gpointer) {
+                         g_object_set_data(G_OBJECT(m), "trickle", nullptr);
+                         g_object_unref(m);
+                     }),
+                     nullptr);
+    soup_server_message_pause(message);
+}
+
 // Answers by path; /echo reports what it received.
 void serve(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*, gpointer) {
     std::string p = path;
@@ -48,6 +72,21 @@ void serve(SoupServer*, SoupServerMessage* message, const char* path, GHashTable
     } else if (p == "/redirect") {
         soup_message_headers_replace(headers, "Location", "/json");
         respond(message, 302, "text/plain", "");
+    } else if (p == "/deep") {
+        respond(message, 200, "application/json", std::string(100000, '[') + std::string(100000, ']'));
+    } else if (p == "/deep-string") {
+        respond(message, 200, "application/json", "[\"" + std::string(100000, '[') + "\"]");
+    } else if (p == "/big") {
+        respond(message, 200, "application/octet-stream", std::string(3000, 'x'));
+    } else if (p == "/big-chunked") {
+        soup_server_message_set_status(message, 200, nullptr);
+        SoupMessageHeaders* out = soup_server_message_get_response_headers(message);
+        soup_message_headers_set_encoding(out, SOUP_ENCODING_CHUNKED);
+        SoupMessageBody* body = soup_server_message_get_response_body(message);
+        for (int i = 0; i < 30; ++i) soup_message_body_append(body, SOUP_MEMORY_COPY, std::string(100, 'y').data(), 100);
+        soup_message_body_complete(body);
+    } else if (p == "/trickle") {
+        startTrickle(message);
     } else if (p == "/hang") {
         soup_server_message_pause(message);  // and never answer
     } else if (p == "/echo") {
@@ -134,7 +173,8 @@ TEST_F(HttpFetch, FailedAnswersKeepTheirBody) {
 }
 
 TEST_F(HttpFetch, BinaryAndTextResponses) {
-    EXPECT_EQ(fetch("/bytes", {{"responseType", "binary"}}).value["data"], bridge::Json::array({0, 1, 255}));
+    // Binary data crosses the bridge as Base64 text; the page's bridge object decodes it.
+    EXPECT_EQ(fetch("/bytes", {{"responseType", "binary"}}).value["data"], "AAH/");
     EXPECT_EQ(fetch("/html", {{"responseType", "text"}}).value["data"], "<html>oops</html>");
 }
 
@@ -224,6 +264,37 @@ TEST_F(HttpFetch, FailureTextsLeaveTheQueryOut) {
     Outcome refused = fetch("/json?secret=S3CR3T");
     EXPECT_EQ(refused.error.rfind("request to " + base + "/json failed: ", 0), 0u) << refused.error;
     EXPECT_EQ(refused.error.find("S3CR3T"), std::string::npos) << refused.error;
+}
+
+TEST_F(HttpFetch, JsonNestedPastTheLimitIsRefused) {
+    Outcome outcome = fetch("/deep");
+    ASSERT_FALSE(outcome.ok);
+    EXPECT_EQ(outcome.error, "the response from " + base + "/deep is nested more than 512 levels deep");
+    // Brackets inside a string are text, not nesting.
+    Outcome text = fetch("/deep-string");
+    ASSERT_TRUE(text.ok) << text.error;
+    EXPECT_EQ(text.value["data"][0].get<std::string>().size(), 100000u);
+}
+
+TEST_F(HttpFetch, AnswersPastTheSizeLimitAreRefused) {
+    bridge::BridgeConfig config{home.path() / "data", home.path(), "3.1.0", std::chrono::seconds(5)};
+    config.httpMaxBytes = 2000;
+    bridge::Bridge small(desktop, config);
+    for (const char* path : {"/big", "/big-chunked"}) {
+        Outcome outcome = callBridge(small, "httpFetch", bridge::Json::array({base + path, {{"responseType", "text"}}}));
+        ASSERT_FALSE(outcome.ok) << path;
+        EXPECT_EQ(outcome.error, "the response from " + base + path + " is larger than 2000 bytes");
+    }
+    EXPECT_EQ(net::tooLargeText("http://x/", 64u << 20), "the response from http://x/ is larger than 64 MB");
+}
+
+TEST_F(HttpFetch, ATricklingServerIsCutOffAtTheDeadline) {
+    bridge::BridgeConfig config{home.path() / "data", home.path(), "3.1.0", std::chrono::seconds(1)};
+    config.httpDeadline = std::chrono::seconds(2);
+    bridge::Bridge patient(desktop, config);
+    Outcome outcome = callBridge(patient, "httpFetch", bridge::Json::array({base + "/trickle"}));
+    ASSERT_FALSE(outcome.ok);
+    EXPECT_EQ(outcome.error, "the response from " + base + "/trickle took longer than 2 seconds");
 }
 
 TEST_F(HttpFetch, NetworkErrorsAndBadRequestsReject) {

@@ -54,3 +54,42 @@ TEST(NavigationRules, OwnOriginAndAllowedFrames) {
 }
 
 }  // namespace
+
+namespace {
+
+using tavrin::app::NavigationCause;
+using tavrin::app::NavigationGuard;
+
+TEST(NavigationGuard, TheWindowPageOnlyWhenTheHostLoadsIt) {
+    NavigationGuard guard("index.html");
+    EXPECT_FALSE(guard.allow("tavrin://localhost/index.html", NavigationCause::Load));
+    guard.expectWindowPage();
+    EXPECT_TRUE(guard.allow("tavrin://localhost/index.html", NavigationCause::Load));
+    // A second copy (an article's refresh or frame) is refused, however it is named.
+    for (const char* again : {"tavrin://localhost/index.html", "tavrin://localhost/", "tavrin://localhost",
+                              "tavrin://localhost/index.html?x#y", "tavrin://localhost/?a"}) {
+        EXPECT_FALSE(guard.allow(again, NavigationCause::Load)) << again;
+    }
+    // The frames' own pages and helper frames still load.
+    EXPECT_TRUE(guard.allow("tavrin://localhost/markdown_preview.html", NavigationCause::Load));
+    EXPECT_TRUE(guard.allow("about:blank", NavigationCause::Load));
+    EXPECT_FALSE(guard.allow("https://example.com/", NavigationCause::Load));
+    // After a crash the host loads the page again.
+    guard.expectWindowPage();
+    EXPECT_TRUE(guard.allow("tavrin://localhost/", NavigationCause::Load));
+}
+
+TEST(NavigationGuard, NoLinkFormOrHistoryNavigationAnywhere) {
+    NavigationGuard guard("about.html");
+    for (NavigationCause cause : {NavigationCause::Link, NavigationCause::Form, NavigationCause::History}) {
+        guard.expectWindowPage();
+        for (const char* uri : {"about:blank", "tavrin://localhost/about.html", "tavrin://localhost/settings.html",
+                                "tavrin://localhost/markdown_preview.html#fn1", "https://example.com/"}) {
+            EXPECT_FALSE(guard.allow(uri, cause)) << uri;
+        }
+    }
+    // A refused link leaves the host's own load of the page waiting.
+    EXPECT_TRUE(guard.allow("tavrin://localhost/about.html", NavigationCause::Load));
+}
+
+}  // namespace

@@ -1,0 +1,82 @@
+#!/usr/bin/env node
+// httpFetch of large answers in the real program, from a loopback server:
+//   call      from the page's call to the page holding the answer (a Uint8Array of
+//             the bytes for binary, the text for text);
+//   stall     the longest gap between two ticks of a 10 ms timer in the page
+//             meanwhile (how long the page could not answer the writer);
+//   host      the longest gap between two answers of a stream of small bridge calls
+//             made meanwhile (how long the host's UI thread was busy with the answer).
+//
+//   tests/e2e/run.sh bench/http-fetch.mjs
+//   SIZES_MB=5,20,60 ROUNDS=5 ...
+import { launch, startLoopbackServer } from '../tests/e2e/harness/index.mjs';
+
+const sizes = (process.env.SIZES_MB || '1,5,20').split(',').map(Number);
+const rounds = Number(process.env.ROUNDS || 3);
+
+const bodies = new Map();
+function body(megabytes) {
+  if (!bodies.has(megabytes)) {
+    const bytes = Buffer.alloc(megabytes << 20);
+    for (let i = 0; i < bytes.length; i += 1) bytes[i] = (i * 31 + 7) & 0xff;
+    bodies.set(megabytes, bytes);
+  }
+  return bodies.get(megabytes);
+}
+
+const server = await startLoopbackServer((request, response) => {
+  const megabytes = Number(new URL(request.url, 'http://x').searchParams.get('mb'));
+  response.setHeader('Content-Type', 'application/octet-stream');
+  response.end(body(megabytes));
+});
+const app = await launch();
+try {
+  const driver = app.driver;
+  for (const type of ['binary', 'text']) {
+    for (const megabytes of sizes) {
+      const runs = [];
+      for (let round = 0; round < rounds; round += 1) {
+        runs.push(await driver.executeAsyncScript(`
+          const done = arguments[arguments.length - 1];
+          const [url, type] = arguments;
+          let last = performance.now();
+          let stall = 0;
+          const timer = setInterval(() => {
+            const now = performance.now();
+            stall = Math.max(stall, now - last);
+            last = now;
+          }, 10);
+          let pinging = true;
+          let lastAnswer = performance.now();
+          let host = 0;
+          const ping = () => window.tavrin.appVersion().then(() => {
+            const now = performance.now();
+            host = Math.max(host, now - lastAnswer);
+            lastAnswer = now;
+            if (pinging) ping();
+          });
+          ping();
+          const start = performance.now();
+          window.tavrin.httpFetch(url, { responseType: type }).then((response) => {
+            const call = performance.now() - start;
+            pinging = false;
+            clearInterval(timer);
+            done({ call, stall, host, length: response.data.length });
+          }, (error) => done({ error: String(error) }));`,
+        `${server.url}/?mb=${megabytes}`, type));
+      }
+      const failed = runs.find((run) => run.error);
+      if (failed) {
+        console.log(`${type} ${megabytes} MB: ${failed.error}`);
+        continue;
+      }
+      const median = (key) => runs.map((run) => run[key]).sort((a, b) => a - b)[Math.floor(runs.length / 2)];
+      console.log(`${type.padEnd(6)} ${String(megabytes).padStart(3)} MB: call ${median('call').toFixed(0)} ms, `
+        + `page stall ${median('stall').toFixed(0)} ms, host busy ${median('host').toFixed(0)} ms `
+        + `(median of ${rounds})`);
+    }
+  }
+} finally {
+  await app.quit();
+  await server.close();
+}
