@@ -4,12 +4,12 @@
 //             the bytes for binary, the text for text);
 //   stall     the longest gap between two ticks of a 10 ms timer in the page
 //             meanwhile (how long the page could not answer the writer);
-//   host      the longest gap between two answers of a stream of small bridge calls
-//             made meanwhile (how long the host's UI thread was busy with the answer).
+//   host      the slowest answer to a small bridge call made every 20 ms meanwhile
+//             (how long the host's UI thread was kept busy by the answer).
 //
 //   tests/e2e/run.sh bench/http-fetch.mjs
 //   SIZES_MB=5,20,60 ROUNDS=5 ...
-import { launch, startLoopbackServer } from '../tests/e2e/harness/index.mjs';
+import { launch, startLoopbackServer, waitFor } from '../tests/e2e/harness/index.mjs';
 
 const sizes = (process.env.SIZES_MB || '1,5,20').split(',').map(Number);
 const rounds = Number(process.env.ROUNDS || 3);
@@ -32,6 +32,8 @@ const server = await startLoopbackServer((request, response) => {
 const app = await launch();
 try {
   const driver = app.driver;
+  await waitFor(() => driver.executeScript('return document.readyState === "complete" && !!window.tavrin'),
+    20000, 'the main page');
   for (const type of ['binary', 'text']) {
     for (const megabytes of sizes) {
       const runs = [];
@@ -46,20 +48,17 @@ try {
             stall = Math.max(stall, now - last);
             last = now;
           }, 10);
-          let pinging = true;
-          let lastAnswer = performance.now();
+          // A small bridge call every 20 ms; its slowest answer shows how long the
+          // host's UI thread was kept from answering.
           let host = 0;
-          const ping = () => window.tavrin.appVersion().then(() => {
-            const now = performance.now();
-            host = Math.max(host, now - lastAnswer);
-            lastAnswer = now;
-            if (pinging) ping();
-          });
-          ping();
+          const pinger = setInterval(() => {
+            const sent = performance.now();
+            window.tavrin.appVersion().then(() => { host = Math.max(host, performance.now() - sent); });
+          }, 20);
           const start = performance.now();
           window.tavrin.httpFetch(url, { responseType: type }).then((response) => {
             const call = performance.now() - start;
-            pinging = false;
+            clearInterval(pinger);
             clearInterval(timer);
             done({ call, stall, host, length: response.data.length });
           }, (error) => done({ error: String(error) }));`,

@@ -56,19 +56,26 @@ void installScript(WebKitUserContentManager* contentManager, const std::string& 
     webkit_user_content_manager_add_script(contentManager, script);
 }
 
-// The JavaScript context every answer is made in. The message's own context
-// belongs to the engine, which drops it when it sees fit; an answer that kept
-// it alive made its virtual machine die later, inside the reply's disposal, and
-// took the program with it. This one is the program's: made on the UI thread at
-// the first call and kept, deliberately, for the life of the process, so no
-// virtual machine is ever torn down while the engine runs.
-JSCContext* answerContext() {
-    static JSCContext* const context = jsc_context_new();
-    return context;
+// An answer is made in the JavaScript context its call came in, which belongs to
+// the engine. Keeping it for a reply that comes later once made the context's
+// virtual machine die inside the reply's disposal, taking the program with it:
+// the reply was let go of after the context, from within the engine's own call.
+// So the reply goes first, and the context is let go of on a later turn of the
+// main loop, outside any engine call.
+gboolean releaseContext(gpointer context) {
+    g_object_unref(context);
+    return G_SOURCE_REMOVE;
 }
 
-// Keeps the reply until the bridge responds, possibly much later, always on the UI thread.
+std::shared_ptr<JSCContext> holdContext(JSCContext* context) {
+    g_object_ref(context);
+    return {context, [](JSCContext* held) { g_idle_add(releaseContext, held); }};
+}
+
+// Keeps what an answer needs until the bridge responds, possibly much later,
+// always on the UI thread. Members go in reverse order: the reply before the context.
 struct PendingReply {
+    std::shared_ptr<JSCContext> context;
     std::shared_ptr<WebKitScriptMessageReply> reply;
     bool answered = false;
 };
@@ -94,7 +101,7 @@ void answer(PendingReply& pending, const Outcome& outcome) {
     // large answer is one string for the engine to carry rather than a tree.
     // Work done on a worker thread has its text written there already.
     const std::string json = outcome.text ? *outcome.text : bridge::answerText(outcome.value);
-    auto value = adopt(jsc_value_new_string(answerContext(), json.c_str()));
+    auto value = adopt(jsc_value_new_string(pending.context.get(), json.c_str()));
     if (!value) {
         fail(pending.reply.get(), "the answer could not be passed to the page");
         return;
@@ -162,11 +169,13 @@ void BridgeChannel::handle(JSCValue* message, WebKitScriptMessageReply* reply) {
 
     if (op == kStartDragOp) {
         startDrag_();
-        webkit_script_message_reply_return_value(reply, adopt(jsc_value_new_string(answerContext(), "null")).get());
+        webkit_script_message_reply_return_value(
+            reply, adopt(jsc_value_new_string(jsc_value_get_context(message), "null")).get());
         return;
     }
 
-    auto pending = std::make_shared<PendingReply>(PendingReply{holdReply(reply), false});
+    auto pending = std::make_shared<PendingReply>(
+        PendingReply{holdContext(jsc_value_get_context(message)), holdReply(reply), false});
     bridge_.call(caller_, op, args, [pending](Outcome outcome) {
         runGuarded("answering a page call", [&] { answer(*pending, outcome); });
     });

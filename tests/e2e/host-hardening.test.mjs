@@ -83,6 +83,10 @@ describe('a hardened host', () => {
                     response.setHeader('Content-Type', 'text/plain');
                     response.end('x'.repeat(20 << 20));
                     break;
+                case '/mixed-1mb':
+                    // Bytes that are not UTF-8 text, read as text: replaced characters.
+                    response.end(patternBytes(1 << 20));
+                    break;
                 case '/binary-20mb':
                     response.end(patternBytes(20 << 20));
                     break;
@@ -137,6 +141,10 @@ describe('a hardened host', () => {
             }
             const text = await fetchSummary(driver, `${server.url}/text-20mb`, { responseType: 'text' });
             assert.equal(text.length, 20 << 20);
+            for (let round = 0; round < 12; round += 1) {
+                const mixed = await fetchSummary(driver, `${server.url}/mixed-1mb`, { responseType: 'text' });
+                assert.equal(mixed.ok, true, JSON.stringify(mixed));
+            }
             assert.equal(await call(driver, 'appVersion'), '3.1.0');
         });
     });
