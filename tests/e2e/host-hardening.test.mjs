@@ -277,7 +277,8 @@ describe('a hardened host', () => {
             const make = `
                 const line = '大文章的一行，含有中文、emoji 🚀 与 ümlaut。';
                 let text = '# 长文\\n\\n<!--\\n';
-                for (let i = 0; text.length < 3000000; i += 1) text += i + line + '\\n';
+                const long = line.repeat(40);
+                for (let i = 0; text.length < 3000000; i += 1) text += i + long + '\\n';
                 return text + '-->\\n\\n结尾。\\n';`;
             const digest = `
                 let h = 0;
