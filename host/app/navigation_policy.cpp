@@ -9,8 +9,8 @@ NavigationCause causeOf(WebKitNavigationAction* action) {
     case WEBKIT_NAVIGATION_TYPE_LINK_CLICKED: return NavigationCause::Link;
     case WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED:
     case WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED: return NavigationCause::Form;
-    case WEBKIT_NAVIGATION_TYPE_BACK_FORWARD:
-    case WEBKIT_NAVIGATION_TYPE_RELOAD: return NavigationCause::History;
+    case WEBKIT_NAVIGATION_TYPE_BACK_FORWARD: return NavigationCause::History;
+    case WEBKIT_NAVIGATION_TYPE_RELOAD: return NavigationCause::Reload;
     case WEBKIT_NAVIGATION_TYPE_OTHER:
     default: return NavigationCause::Load;
     }

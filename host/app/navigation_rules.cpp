@@ -64,7 +64,7 @@ bool NavigationGuard::isWindowPage(std::string_view uri) const {
 }
 
 bool NavigationGuard::allow(std::string_view uri, NavigationCause cause) {
-    if (cause != NavigationCause::Load) return false;
+    if (cause != NavigationCause::Load && cause != NavigationCause::Reload) return false;
     if (isWindowPage(uri)) {
         const bool expected = windowPageExpected_;
         windowPageExpected_ = false;

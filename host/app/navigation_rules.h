@@ -18,9 +18,10 @@ bool isAllowedNavigation(std::string_view uri);
 // How a navigation came about, as far as the rules care.
 enum class NavigationCause {
     Load,     // the host loading a page, a frame's address set by a page, a refresh
+    Reload,   // a page loading itself again
     Link,     // a followed link, whatever its target
     Form,     // a form sent or sent again
-    History,  // back, forward or reload
+    History,  // back or forward
 };
 
 // The navigations of one window's web view. The engine does not say which frame
@@ -31,7 +32,8 @@ enum class NavigationCause {
 //   the program's pages could name;
 // - the program's pages never follow links, send forms or walk the history, so
 //   nothing an article holds can navigate any frame, nor the window itself
-//   (a link with target=_top);
+//   (a link with target=_top); a frame may load its own page again, which needs
+//   a script and no article runs one;
 // - everything else keeps to isAllowedNavigation.
 class NavigationGuard {
 public:

@@ -77,6 +77,9 @@ TEST(NavigationGuard, TheWindowPageOnlyWhenTheHostLoadsIt) {
     // After a crash the host loads the page again.
     guard.expectWindowPage();
     EXPECT_TRUE(guard.allow("tavrin://localhost/", NavigationCause::Load));
+    // A frame may load its own page again; the window's page is still the host's to load.
+    EXPECT_TRUE(guard.allow("tavrin://localhost/settings.html", NavigationCause::Reload));
+    EXPECT_FALSE(guard.allow("tavrin://localhost/index.html", NavigationCause::Reload));
 }
 
 TEST(NavigationGuard, NoLinkFormOrHistoryNavigationAnywhere) {
