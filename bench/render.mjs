@@ -21,7 +21,7 @@
 //   which cannot load here, and every render then asks for each of them again
 //   (FAILING_IMAGES=https or =relative: only the web or only the relative ones).
 import fs from 'node:fs';
-import { execFileSync } from 'node:child_process';
+import { webProcessMemory } from './process-memory.mjs';
 import { launch } from '../tests/e2e/harness/index.mjs';
 import { generateArticle } from '../tests/render/corpus.mjs';
 
@@ -119,19 +119,6 @@ function summary(times) {
 
 function report(label, { handling, roundTrip }) {
   console.log(`${label} (${handling.length} renders): handling ${summary(handling)}; round trip ${summary(roundTrip)}`);
-}
-
-// Resident memory of the web processes started under the driver (kB), from /proc.
-function webProcessMemory(app) {
-  try {
-    const out = execFileSync('ps', ['-o', 'pid=,comm=', '-g', String(app.driverProcess.pid)], { encoding: 'utf8' });
-    return out.split('\n').filter((line) => /WebKitWebProces/.test(line)).reduce((sum, line) => {
-      const status = fs.readFileSync(`/proc/${line.trim().split(/\s+/)[0]}/status`, 'utf8');
-      return sum + Number(/^VmRSS:\s+(\d+)/m.exec(status)[1]);
-    }, 0);
-  } catch {
-    return null;
-  }
 }
 
 // What the page holds: elements, formulas the typesetter tracks, formulas and menu

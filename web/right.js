@@ -9,9 +9,10 @@
 //   codeblockSettings    the current code-block settings record
 //   postprocessMarkdown  the Markdown of the last conversion, after the front-matter step
 //   revertImages(el)     puts the WeChat addresses back into a copy of the article
-// The article itself is the element #tavrin, made anew at every render (its images are
-// carried over where unchanged). Content messages are converted off the page's thread,
-// latest text first, and a conversion that runs away is abandoned (render/render-queue.js).
+// The article itself is the element #tavrin, kept from one render to the next and
+// patched block by block (render/article-patch.js); its HTML is always that of a whole
+// render of the text. Content messages are converted off the page's thread, latest text
+// first, and a conversion that runs away is abandoned (render/render-queue.js).
 
 let customCss = '';
 let highlightCss = '';
@@ -48,22 +49,24 @@ function convertMarkdown(text) {
   return useIncrementalRender ? incrementalConverter.convert(text) : markdownParser.parse(text);
 }
 
-// Lets the typesetter forget the formulas of an article that is being replaced.
-function forgetFormulas(article) {
-  if (typeof MathJax !== 'undefined' && MathJax.typesetClear) MathJax.typesetClear([article]);
-  forgetFormulaMenus(article);
+// Lets the typesetter forget the formulas of elements that are being taken out.
+function forgetFormulas(...elements) {
+  if (typeof MathJax !== 'undefined' && MathJax.typesetClear) MathJax.typesetClear(elements);
+  forgetFormulaMenus(elements);
 }
 
 // The formula menu keeps the two listener functions it attached to each formula, under
 // the formula's counter, and never lets go of them; those of a replaced article go here.
-function forgetFormulaMenus(article) {
+function forgetFormulaMenus(elements) {
   const store = typeof MathJax !== 'undefined' && MathJax.startup && MathJax.startup.document
     && MathJax.startup.document.menu && MathJax.startup.document.menu.menu
     && MathJax.startup.document.menu.menu.store;
   if (!store || !store.attrMap) return;
   const counters = new Set();
-  for (const container of article.querySelectorAll('mjx-container[ctxtmenu_counter]')) {
-    counters.add(container.getAttribute('ctxtmenu_counter'));
+  for (const element of elements) {
+    for (const container of element.querySelectorAll('mjx-container[ctxtmenu_counter]')) {
+      counters.add(container.getAttribute('ctxtmenu_counter'));
+    }
   }
   if (counters.size === 0) return;
   // Keys are a listener name followed by the counter ("…contextmenuFunc12").
@@ -89,44 +92,80 @@ function cutApart(article) {
   article.replaceChildren();
 }
 
-function typesetFormulas() {
+// Typesets the formulas of the whole page, or of the given nodes only.
+function typesetFormulas(containers) {
   if (typeof MathJax === 'undefined' || !MathJax.typeset) return;
   installQuickFormulaSearch(MathJax.startup.document);
   try {
-    MathJax.typeset();
+    if (containers) MathJax.typeset(containers);
+    else MathJax.typeset();
   } catch (error) {
     console.warn('公式排版失败', error);
   }
 }
 
-// Renders `text` at once, on this thread.
-function setContent(text) {
-  let html;
-  try {
-    html = convertMarkdown(typeof text === 'string' ? text : '');
-  } catch (error) {
-    showConversion({ error: String(error) });
-    return;
-  }
-  showConversion({ html });
+// Nodes taken out of the patched article: their formulas forgotten, and cut apart once
+// the render is done, as a discarded article is.
+function forgetNodes(nodes) {
+  const elements = nodes.filter((node) => node.nodeType === 1);
+  if (elements.length === 0) return;
+  forgetFormulas(...elements);
+  setTimeout(() => elements.forEach(cutApart), 0);
 }
 
-// Puts a conversion's result in the page: the article, or no article when the text
-// could not be converted (it is not shown until the next render succeeds).
+// The one article element, patched block by block (render/article-patch.js).
+const articlePatcher = createArticlePatcher({
+  prepare: prepareNewNodes,
+  forget: forgetNodes,
+  typeset: typesetFormulas,
+});
+// Off, every render makes a new article element (for comparisons).
+let usePatching = true;
+
+// Renders `text` at once, on this thread.
+function setContent(text) {
+  const source = typeof text === 'string' ? text : '';
+  let result;
+  try {
+    result = useIncrementalRender && usePatching
+      ? { parts: incrementalConverter.convertParts(source) }
+      : { html: convertMarkdown(source) };
+  } catch (error) {
+    result = { error: String(error) };
+  }
+  showConversion(result);
+}
+
+// Puts a conversion's result in the page: the article (from its HTML, or patched from
+// its parts), or no article when the text could not be converted (it is not shown until
+// the next render succeeds).
 function showConversion(result) {
-  const previous = document.getElementById('tavrin');
+  let article = document.getElementById('tavrin');
   hideRenderNotice();
+  removeFootnotes();
   if (result.error !== undefined) {
     console.warn('文章转换失败', result.error);
-    if (previous) discardArticle(previous);
+    if (article) discardArticle(article);
     return;
   }
-  const article = buildArticle(result.html, previous);
-  if (previous) discardArticle(previous);
-  article.id = 'tavrin';
-  article.className = 'preview';
-  document.body.appendChild(article);
-  typesetFormulas();
+  if (result.parts === undefined || !usePatching) {
+    const previous = article;
+    article = buildArticle(result.html !== undefined ? result.html : result.parts.join(''), previous);
+    if (previous) discardArticle(previous);
+    article.id = 'tavrin';
+    article.className = 'preview';
+    document.body.appendChild(article);
+    typesetFormulas();
+  } else if (!article) {
+    article = document.createElement('section');
+    article.id = 'tavrin';
+    article.className = 'preview';
+    document.body.appendChild(article);
+    articlePatcher.render(article, result.parts);
+  } else if (result.parts.some((part) => globalTexEffect.test(part)) || !articlePatcher.patch(article, result.parts)) {
+    // Definitions and labels reach from one formula to others: typeset everything.
+    articlePatcher.render(article, result.parts);
+  }
   handleImages(article);
   retryFailedImages(article, (image, copy) => imageMarkup.set(copy, imageMarkup.get(image)));
 }
@@ -172,8 +211,22 @@ function showTimeout() {
 }
 
 function requestRender(text) {
+  if (!useIncrementalRender) {
+    setContent(text);
+    return;
+  }
   requestedRenders += 1;
   renderQueue.request(typeof text === 'string' ? text : '', requestedRenders);
+}
+
+// For other pages and tests: how many renders content messages asked for, and whether
+// one is still under way.
+function renderCount() {
+  return requestedRenders;
+}
+
+function isRendering() {
+  return renderQueue.busy();
 }
 
 // Footnotes go on the article of the latest text asked for, once it is shown.
@@ -208,49 +261,76 @@ function hideRenderNotice() {
 // address exchange) change its attributes.
 const imageMarkup = new WeakMap();
 
-// The previous article's images by their markup, in document order.
-function reusableImages(previous) {
+// Images of the given nodes (and their descendants) by their markup, in document order.
+function reusableImages(nodes) {
   const byMarkup = new Map();
-  if (!previous) return byMarkup;
-  for (const image of previous.getElementsByTagName('img')) {
-    const markup = imageMarkup.get(image);
-    if (markup === undefined) continue;
-    const same = byMarkup.get(markup);
-    if (same) same.push(image);
-    else byMarkup.set(markup, [image]);
+  for (const node of nodes) {
+    if (node.nodeType !== 1) continue;
+    const images = node.localName === 'img' ? [node] : node.getElementsByTagName('img');
+    for (const image of images) {
+      const markup = imageMarkup.get(image);
+      if (markup === undefined) continue;
+      const same = byMarkup.get(markup);
+      if (same) same.push(image);
+      else byMarkup.set(markup, [image]);
+    }
   }
   return byMarkup;
 }
 
-// The new article, not yet in the page. Its HTML is parsed in a template, where no image
-// starts loading; images met before take the previous article's elements (each once, in
-// order), which are only moved within the page.
-function buildArticle(html, previous) {
-  const article = document.createElement('section');
-  const hasImages = html.includes('<img');
-  const reusable = hasImages ? reusableImages(previous) : new Map();
-  if (!hasImages) {
-    article.innerHTML = html;
-  } else {
-    const template = document.createElement('template');
-    template.innerHTML = html;
-    showLocalImages(template.content);
-    const moves = [];
-    for (const image of template.content.querySelectorAll('img')) {
+// A refresh or a base address in the article would move the preview elsewhere.
+function removeNavigation(root) {
+  for (const element of root.querySelectorAll('meta, base')) element.remove();
+}
+
+// New nodes, parsed where no image starts loading (a template, an inert document): local
+// images pointed at the host, and images met before replaced by placeholders for the
+// elements of `previous` nodes (each once, in order). The function returned, run once
+// the new nodes are in the page, puts those elements in (they are only moved within the
+// page) and returns the map from placeholder to element.
+function prepareNewNodes(roots, previous) {
+  for (const root of roots) removeNavigation(root);
+  if (!roots.some((root) => root.querySelector('img'))) return () => null;
+  const reusable = reusableImages(previous);
+  const moves = [];
+  const fresh = [];
+  for (const root of roots) {
+    showLocalImages(root);
+    for (const image of root.querySelectorAll('img')) {
       const same = reusable.get(image.outerHTML);
-      if (!same || same.length === 0) continue;
+      if (!same || same.length === 0) {
+        fresh.push(image);
+        continue;
+      }
       const placeholder = document.createComment('');
       image.replaceWith(placeholder);
       moves.push([placeholder, same.shift()]);
     }
-    article.append(template.content);
-    for (const [placeholder, image] of moves) placeholder.replaceWith(image);
   }
-  for (const image of article.getElementsByTagName('img')) {
-    if (!imageMarkup.has(image)) imageMarkup.set(image, image.outerHTML);
+  return () => {
+    const swapped = new Map();
+    for (const [placeholder, image] of moves) {
+      placeholder.replaceWith(image);
+      swapped.set(placeholder, image);
+    }
+    for (const image of fresh) if (!imageMarkup.has(image)) imageMarkup.set(image, image.outerHTML);
+    return swapped;
+  };
+}
+
+// A new article element, not yet in the page.
+function buildArticle(html, previous) {
+  const article = document.createElement('section');
+  if (!html.includes('<img')) {
+    article.innerHTML = html;
+    removeNavigation(article);
+    return article;
   }
-  // A refresh or a base address in the article would move the preview elsewhere.
-  for (const element of article.querySelectorAll('meta, base')) element.remove();
+  const template = document.createElement('template');
+  template.innerHTML = html;
+  const finish = prepareNewNodes([template.content], previous ? [previous] : []);
+  article.append(template.content);
+  finish();
   return article;
 }
 
@@ -344,6 +424,15 @@ function italicText(text) {
   return italic;
 }
 
+// What the footnotes added, taken out again before the article is patched, so that
+// it is again the article of its text alone.
+let footnoteNodes = [];
+
+function removeFootnotes() {
+  for (const node of footnoteNodes) node.remove();
+  footnoteNodes = [];
+}
+
 function addFootnotes() {
   const links = [...document.querySelectorAll('a[href]')];
   const notes = links.map((link, index) => {
@@ -351,6 +440,7 @@ function addFootnotes() {
     marker.className = 'footnote';
     marker.textContent = `[${index + 1}]`;
     link.after(marker);
+    footnoteNodes.push(marker);
     return { number: index + 1, text: link.textContent, href: link.getAttribute('href') };
   });
   const article = document.getElementById('tavrin');
@@ -369,6 +459,7 @@ function addFootnotes() {
     list.append(paragraph);
   }
   article.append(heading, list);
+  footnoteNodes.push(heading, list);
 }
 
 // ---------------------------------------------------------------------------

@@ -21,7 +21,7 @@ after(async () => {
 // Both renders of each text, in the page; the menu's per-element counter is the one
 // part that differs between any two renders and is left out.
 async function renderBothWays(texts) {
-  return inPreview(app.driver).execute(`
+  const results = await inPreview(app.driver).execute(`
     const strip = (html) => html.replace(/ ctxtmenu_counter="\\d+"/g, '');
     const render = (text, incremental) => {
       useIncrementalRender = incremental;
@@ -34,19 +34,25 @@ async function renderBothWays(texts) {
     const results = arguments[0].map((text) => {
       const incremental = render(text, true);
       const whole = render(text, false);
-      return { same: incremental === whole, incremental, whole };
+      return { incremental, whole };
     });
     useIncrementalRender = true;
     formulaCache.enabled = true;
     quickFormulaSearch.enabled = true;
-    // Where they part, with a little context.
-    const parting = (a, b) => {
-      if (a === null || b === null) return { a, b };
-      let at = 0;
-      while (at < a.length && a[at] === b[at]) at += 1;
-      return { at, incremental: a.slice(Math.max(0, at - 120), at + 120), whole: b.slice(Math.max(0, at - 120), at + 120) };
-    };
-    return results.map((r, i) => (r.same ? null : { index: i, ...parting(r.incremental, r.whole) }));`, texts);
+    return results;`, texts);
+  return partings(results.map((r) => r.incremental), results.map((r) => r.whole));
+}
+
+// Where each pair of renders parts, with a little context; nothing for equal pairs.
+function partings(first, second) {
+  return first.map((a, index) => {
+    const b = second[index];
+    if (a === b) return null;
+    if (a === null || b === null) return { index, a, b };
+    let at = 0;
+    while (at < a.length && a[at] === b[at]) at += 1;
+    return { index, at, first: a.slice(Math.max(0, at - 120), at + 120), second: b.slice(Math.max(0, at - 120), at + 120) };
+  }).filter(Boolean);
 }
 
 test('incremental renders equal whole renders along edits', async () => {
@@ -57,8 +63,7 @@ test('incremental renders equal whole renders along edits', async () => {
     text = editArticle(text, random);
     texts.push(text);
   }
-  const differences = (await renderBothWays(texts)).filter(Boolean);
-  assert.deepEqual(differences, []);
+  assert.deepEqual(await renderBothWays(texts), []);
 });
 
 // The font around a formula decides part of its output (the container's font size), so
@@ -85,8 +90,81 @@ test('reused formulas match whole renders across places and theme changes', asyn
   ];
   for (const theme of themes) {
     await inPreview(app.driver).execute('setCustomTheme(arguments[0])', theme);
-    const differences = (await renderBothWays([text, `${text}\n\nmore`, text])).filter(Boolean);
-    assert.deepEqual(differences, [], `under ${theme}`);
+    assert.deepEqual(await renderBothWays([text, `${text}\n\nmore`, text]), [], `under ${theme}`);
   }
   await inPreview(app.driver).execute('setCustomTheme("")');
+});
+
+// The article kept and patched block by block, along a sequence of edits, against a
+// fresh whole render of each text. A mark on the article's elements (a property, which
+// the HTML does not show) tells which renders kept most of them.
+async function patchedAndWhole(texts) {
+  const { kept, patched, whole } = await inPreview(app.driver).execute(`
+    const strip = (html) => html.replace(/ ctxtmenu_counter="\\d+"/g, '');
+    const article = () => document.getElementById('tavrin');
+    const patched = [];
+    let kept = 0;
+    for (const text of arguments[0]) {
+      const before = article() ? [...article().children] : [];
+      before.forEach((element) => { element.seenBefore = true; });
+      setContent(text);
+      const now = article() ? [...article().children] : [];
+      if (before.length > 4 && now.filter((element) => element.seenBefore).length * 2 > now.length) kept += 1;
+      patched.push(article() ? strip(article().innerHTML) : null);
+    }
+    useIncrementalRender = false;
+    formulaCache.enabled = false;
+    quickFormulaSearch.enabled = false;
+    const whole = arguments[0].map((text) => {
+      setContent(text);
+      return article() ? strip(article().innerHTML) : null;
+    });
+    useIncrementalRender = true;
+    formulaCache.enabled = true;
+    quickFormulaSearch.enabled = true;
+    return { kept, patched, whole };`, texts);
+  return { kept, differences: partings(patched, whole) };
+}
+
+test('patched articles equal whole renders along edits', async () => {
+  const random = randomSource(977);
+  let text = generateArticle(6000, 13);
+  const texts = [text];
+  for (let step = 0; step < 60; step += 1) {
+    text = editArticle(text, random);
+    texts.push(text);
+  }
+  const { kept, differences } = await patchedAndWhole(texts);
+  assert.deepEqual(differences, []);
+  assert.ok(kept > texts.length / 2, `elements kept in ${kept} of ${texts.length} renders`);
+});
+
+// Things that reach across blocks: raw HTML left open in one block and closed in a
+// later one, a comment or a formula running over a blank line, reference definitions
+// after their use, formula definitions, display formulas next to text.
+test('patched articles equal whole renders where blocks reach into each other', async () => {
+  const start = ['# Title', 'Para one with [a link][r].', '$$\nx^2\n$$', 'Para two $y$.', '> quote',
+    '```js\ncode\n```', '- item\n- item', 'Last para.'].join('\n\n');
+  const steps = [
+    (t) => t.replace('Para one', '<div class="open">Para one'),
+    (t) => t.replace('Last para.', 'Last para.</div>'),
+    (t) => t.replace('<div class="open">', ''),
+    (t) => t.replace('</div>', ''),
+    (t) => `${t}\n\n[r]: https://example.com/r`,
+    (t) => t.replace('Para two', 'Para <!-- open'),
+    (t) => t.replace('> quote', '> quote -->'),
+    (t) => t.replace('<!-- open', 'two').replace(' -->', ''),
+    (t) => t.replace('Para two $y$.', 'Para two $\\def\\z{3}\\z$.'),
+    (t) => t.replace('# Title', '# Title $\\z$'),
+    (t) => t.replace('$\\def\\z{3}\\z$', '$y$').replace('# Title $\\z$', '# Title'),
+    (t) => t.replace('Para two $y$.', 'Para two $y\n\nstill$ text.'),
+    (t) => t.replace('- item\n- item', '<table><tr><td>a'),
+    (t) => t.replace('Last para.', 'Last</td></tr></table> para.'),
+    (t) => t.replace('<table><tr><td>a', '- item').replace('</td></tr></table>', ''),
+    (t) => t.replace('Last para.', '<img src="x.png">\ntext'),
+  ];
+  const texts = [start];
+  for (const step of steps) texts.push(step(texts[texts.length - 1]));
+  const { differences } = await patchedAndWhole(texts);
+  assert.deepEqual(differences, []);
 });

@@ -38,13 +38,14 @@ const copyIcon = () => app.driver.executeScript(
 
 async function showArticle(markdown) {
   await app.driver.executeScript(`
-    const doc = document.getElementById('rightFrame').contentWindow.document;
-    const old = doc.getElementById('tavrin');
-    if (old) old.setAttribute('data-replaced', '');
+    window.rendersBefore = document.getElementById('rightFrame').contentWindow.renderCount();
     document.getElementById('leftFrame').contentWindow.setContent(arguments[0]);`, markdown);
+  // The preview keeps its article element and patches it.
   await waitFor(() => app.driver.executeScript(`
-    const article = document.getElementById('rightFrame').contentWindow.document.getElementById('tavrin');
-    return Boolean(article) && !article.hasAttribute('data-replaced') && article.textContent.includes('Heading');`),
+    const preview = document.getElementById('rightFrame').contentWindow;
+    const article = preview.document.getElementById('tavrin');
+    return preview.renderCount() > window.rendersBefore && !preview.isRendering()
+      && Boolean(article) && article.textContent.includes('Heading');`),
   30000, 'the preview to show the article');
 }
 
@@ -126,11 +127,13 @@ test('an empty Juejin article copies an empty text and confirms', async () => {
   await copyWithButton();
   await choosePlatform('juejin');
   await app.driver.executeScript(`
-    document.getElementById('rightFrame').contentWindow.document.getElementById('tavrin').setAttribute('data-replaced', '');
+    window.rendersBefore = document.getElementById('rightFrame').contentWindow.renderCount();
     document.getElementById('leftFrame').contentWindow.setContent('');`);
   await waitFor(() => app.driver.executeScript(`
-    const article = document.getElementById('rightFrame').contentWindow.document.getElementById('tavrin');
-    return Boolean(article) && !article.hasAttribute('data-replaced');`), 30000, 'the empty article');
+    const preview = document.getElementById('rightFrame').contentWindow;
+    const article = preview.document.getElementById('tavrin');
+    return preview.renderCount() > window.rendersBefore && !preview.isRendering()
+      && Boolean(article) && article.innerHTML === '';`), 30000, 'the empty article');
   assert.equal(await convert(app.driver, 'getPostprocessMarkdown'), '');
   await copyWithButton();
   const targets = app.clipboardTargets();

@@ -50,12 +50,13 @@ export async function setPreviewArticle(driver, markdown) {
   await driver.executeScript(`
     const [markdown] = arguments;
     const preview = document.getElementById('rightFrame').contentWindow;
-    const old = preview.document.getElementById('tavrin');
-    if (old) old.setAttribute('data-replaced', '');
+    window.rendersBefore = preview.renderCount();
     preview.postMessage({ type: 'onContentChange', content: markdown }, location.origin);`, markdown);
+  // The preview keeps its article element and patches it.
   await waitFor(() => driver.executeScript(`
-    const article = document.getElementById('rightFrame').contentWindow.document.getElementById('tavrin');
-    return Boolean(article) && !article.hasAttribute('data-replaced');`), 30000, 'the article to render');
+    const preview = document.getElementById('rightFrame').contentWindow;
+    return preview.renderCount() > window.rendersBefore && !preview.isRendering()
+      && Boolean(preview.document.getElementById('tavrin'));`), 30000, 'the article to render');
 }
 
 // Calls one converter of the preview and resolves with its text, or {error} when it fails.

@@ -3,7 +3,7 @@
 // incremental converter's caches from one article to the next, as the page would.
 //
 // In:  { id, text }
-// Out: { id, html, postprocessed } or { id, error } when the text cannot be converted;
+// Out: { id, parts, postprocessed } (the article's HTML in parts, one per segment) or { id, error } when the text cannot be converted;
 //      once at start { ready: true }, or { failed } when the libraries did not load.
 
 // utils.js is written for a page; a worker has no document, so its link binding finds
@@ -41,8 +41,8 @@ self.onmessage = async (event) => {
   const { id, text } = event.data;
   const converter = await ready;
   try {
-    const html = converter.convert(text);
-    self.postMessage({ id, html, postprocessed });
+    const parts = converter.convertParts(text);
+    self.postMessage({ id, parts, postprocessed });
   } catch (error) {
     self.postMessage({ id, error: String(error) });
   }

@@ -280,20 +280,21 @@ function createIncrementalConverter({ parser, Lexer, Parser }) {
     for (const [key, entry] of highlightCache) if (entry.generation < oldest) highlightCache.delete(key);
   }
 
-  // The article's HTML; throws where parse() throws (an invalid YAML header).
-  function convert(markdown) {
+  // The article's HTML in parts, one per segment, in order; throws where parse() throws
+  // (an invalid YAML header).
+  function convertParts(markdown) {
     generation += 1;
     const preprocessed = parser.defaults.hooks.preprocess(markdown);
     const text = preprocessed.replace(/\r\n|\r/g, '\n').replace(/^( *)(\t+)/gm,
       (_, leading, tabs) => leading + '    '.repeat(tabs.length));
     // Lexing expands leading tabs once more; only where that changes nothing may the
     // expanded text be cut into segments.
-    if (/^ *\t/m.test(text)) return parseWhole(preprocessed);
+    if (/^ *\t/m.test(text)) return [parseWhole(preprocessed)];
 
     const segments = segmentsOf(text);
     const { links, key: linksKey } = linksOf(segments);
     const state = { inLink: false, inRawBlock: false, top: true };
-    let html = '';
+    const parts = [];
     for (const entry of segments) {
       const context = inlineContext(entry, linksKey, state);
       if (!entry.render || entry.render.context !== context) {
@@ -304,10 +305,15 @@ function createIncrementalConverter({ parser, Lexer, Parser }) {
       }
       state.inLink = entry.render.endState.inLink;
       state.inRawBlock = entry.render.endState.inRawBlock;
-      html += entry.render.html;
+      parts.push(entry.render.html);
     }
     if (generation % 8 === 0) evictUnused();
-    return html;
+    return parts;
+  }
+
+  // The article's HTML.
+  function convert(markdown) {
+    return convertParts(markdown).join('');
   }
 
   function parseWhole(preprocessed) {
@@ -317,7 +323,7 @@ function createIncrementalConverter({ parser, Lexer, Parser }) {
     return new Parser({ ...parser.defaults }).parse(tokens);
   }
 
-  return { convert };
+  return { convert, convertParts };
 }
 
 // The configured parser and its incremental converter, from the page libraries.
