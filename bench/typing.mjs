@@ -71,7 +71,10 @@ async function instrument(driver) {
       showConversion = (result) => {
         show(result);
         const length = postprocessMarkdown.length;
-        requestAnimationFrame(() => {
+        // The main page's frames: the engine throttles the animation frames of a frame
+        // the user has not clicked into (one a second), while the whole page, frames
+        // included, is still laid out and painted at every frame of the main page.
+        parent.requestAnimationFrame(() => {
           const channel = new MessageChannel();
           channel.port1.onmessage = () => parent.bench.paints.push({ at: now(), length });
           channel.port2.postMessage(0);
