@@ -49,7 +49,12 @@ const editor = (driver) => frame(driver, 'leftFrame');
 // Stamps, all on one clock (milliseconds since the epoch), gathered in the main page:
 // keys going down and change events in the editor, texts arriving in the preview and
 // the frames painted after each render.
+// The engine runs the animation frames of a frame the user has not clicked into about
+// once a second (it still paints the page at full rate); one click into the preview
+// lets its frames be timed.
 async function instrument(driver) {
+  const previewFrame = await driver.findElement({ id: 'rightFrame' });
+  await driver.actions().move({ origin: previewFrame, x: 0, y: 0 }).click().perform();
   await driver.executeScript('window.bench = { keys: [], changes: [], arrivals: [], paints: [] }');
   await editor(driver).execute(`
     const now = () => performance.timeOrigin + performance.now();
@@ -71,10 +76,7 @@ async function instrument(driver) {
       showConversion = (result) => {
         show(result);
         const length = postprocessMarkdown.length;
-        // The main page's frames: the engine throttles the animation frames of a frame
-        // the user has not clicked into (one a second), while the whole page, frames
-        // included, is still laid out and painted at every frame of the main page.
-        parent.requestAnimationFrame(() => {
+        requestAnimationFrame(() => {
           const channel = new MessageChannel();
           channel.port1.onmessage = () => parent.bench.paints.push({ at: now(), length });
           channel.port2.postMessage(0);
@@ -94,9 +96,12 @@ function setPipeline(driver, pipeline) {
 
 // Puts the article into the editor and waits until the preview has painted it.
 async function loadArticle(driver, article) {
-  await driver.executeScript('bench.paints = []');
+  await driver.executeScript('bench.paints = []; bench.arrivals = []');
   await editor(driver).execute('setContent(arguments[0]); editor.setCursor(Math.floor(editor.lineCount() / 2), 0); editor.focus();', article);
-  await waitFor(() => driver.executeScript('return bench.paints.length > 0'), 120000, 'the article');
+  // A paint after the preview received this text (an earlier render may still paint).
+  await waitFor(() => driver.executeScript(`
+    const arrival = bench.arrivals.find((a) => a.length === arguments[0]);
+    return Boolean(arrival) && bench.paints.some((p) => p.at > arrival.at);`, article.length), 120000, 'the article');
   await waitFor(() => preview(driver).execute('return !renderQueue.busy()'), 120000, 'the preview');
   await new Promise((resolve) => setTimeout(resolve, 500));
   // The front-matter step changes the length by a fixed amount.
