@@ -34,6 +34,9 @@ const memoryRenders = Number(process.env.MEMORY_RENDERS || 3000);
 const wholeMemoryRenders = Number(process.env.WHOLE_MEMORY_RENDERS || 1000);
 
 const pipelines = ['patched', 'whole'];
+const progress = (text) => {
+  if (process.env.PROGRESS) console.error(`[${new Date().toISOString().slice(11, 19)}] ${text}`);
+};
 
 function percentile(values, p) {
   const sorted = [...values].sort((a, b) => a - b);
@@ -96,12 +99,18 @@ function setPipeline(driver, pipeline) {
 
 // Puts the article into the editor and waits until the preview has painted it.
 async function loadArticle(driver, article) {
+  progress(`loading ${article.length} characters`);
   await driver.executeScript('bench.paints = []; bench.arrivals = []');
   await editor(driver).execute('setContent(arguments[0]); editor.setCursor(Math.floor(editor.lineCount() / 2), 0); editor.focus();', article);
   // A paint after the preview received this text (an earlier render may still paint).
   await waitFor(() => driver.executeScript(`
     const arrival = bench.arrivals.find((a) => a.length === arguments[0]);
-    return Boolean(arrival) && bench.paints.some((p) => p.at > arrival.at);`, article.length), 120000, 'the article');
+    return Boolean(arrival) && bench.paints.some((p) => p.at > arrival.at);`, article.length), 120000, 'the article')
+    .catch(async (error) => {
+      console.error(JSON.stringify(await driver.executeScript('return bench')).slice(0, 3000));
+      console.error(JSON.stringify(await preview(driver).execute('return { busy: renderQueue.busy(), length: postprocessMarkdown.length, shown: !!document.getElementById("tavrin") }')));
+      throw error;
+    });
   await waitFor(() => preview(driver).execute('return !renderQueue.busy()'), 120000, 'the preview');
   await new Promise((resolve) => setTimeout(resolve, 500));
   // The front-matter step changes the length by a fixed amount.
@@ -220,7 +229,8 @@ async function coldStart() {
 console.log(`load average at start: ${fs.readFileSync('/proc/loadavg', 'utf8').trim()} (${(await import('node:os')).cpus().length} cores)`);
 
 const cold = [];
-for (let run = 0; run < 3; run += 1) cold.push(await coldStart());
+const coldStarts = Number(process.env.COLD_STARTS ?? 3);
+for (let run = 0; run < coldStarts; run += 1) cold.push(await coldStart());
 console.log(`cold start to the sample article shown (3 starts): median ${ms(percentile(cold.map((c) => c.fromLaunch), 0.5))} from launching the program,`
   + ` ${ms(percentile(cold.map((c) => c.fromPage), 0.5))} from the main page's navigation start`);
 
@@ -228,6 +238,10 @@ const app = await launch();
 try {
   const { driver } = app;
   await waitFor(() => preview(driver).execute('return typeof renderQueue !== "undefined"'), 30000, 'the preview');
+  // The generated articles hold WeChat-hosted image addresses, which cannot be downloaded
+  // here; point the prefix elsewhere so that renders are timed alone.
+  await driver.executeScript('localStorage.setItem("wechatImageCdnPrefix", "https://cdn.invalid.example")');
+  progress('instrumenting');
   await instrument(driver);
   for (const size of sizes) {
     const article = generateArticle(size, 3);
@@ -235,7 +249,9 @@ try {
     for (const pipeline of pipelines) {
       await setPipeline(driver, pipeline);
       const large = pipeline === 'whole' && size > 100000;
+      progress(`${pipeline}: keystrokes at ${size}`);
       const rows = await keystrokes(driver, article, large ? wholeLargeKeys : keys);
+      progress(`${pipeline}: burst at ${size}`);
       const bursts = await typeBurst(driver, article, large ? wholeLargeBurst : burst);
       results[pipeline] = { rows, bursts };
     }
