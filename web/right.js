@@ -278,9 +278,14 @@ function reusableImages(nodes) {
   return byMarkup;
 }
 
-// A refresh or a base address in the article would move the preview elsewhere.
+// A refresh or a base address in the article would move the preview elsewhere. The
+// elements stay (the patcher may hold the very nodes) but lose what would act.
 function removeNavigation(root) {
-  for (const element of root.querySelectorAll('meta, base')) element.remove();
+  const elements = root.nodeType === 1 && root.matches('meta, base') ? [root] : [];
+  if (typeof root.querySelectorAll === 'function') elements.push(...root.querySelectorAll('meta, base'));
+  for (const element of elements) {
+    for (const name of ['http-equiv', 'content', 'href', 'target']) element.removeAttribute(name);
+  }
 }
 
 // New nodes, parsed where no image starts loading (a template, an inert document): local

@@ -217,6 +217,10 @@ describe('a hardened host', () => {
                 '<a id="to-self" href="/index.html">本页</a>',
                 '<meta http-equiv="refresh" content="0;url=/index.html">',
                 '',
+                '<meta http-equiv="refresh" content="0;url=/settings.html">',
+                '',
+                '<base href="https://example.com/">',
+                '',
             ].join('\n'));
             await waitFor(() => frame(driver, 'rightFrame').execute(
                 'return document.getElementById("to-blank") !== null'), 10000, 'the article in the preview');
