@@ -3,10 +3,12 @@
 // articles of about 15k and 150k characters (formulas, code blocks, tables, links and
 // images): the whole check as it runs after a render (the WeChat conversion of the
 // article, then measuring the copy and collecting the findings), and the measuring and
-// findings alone. The check runs once the writer pauses, never on the keystroke path.
+// findings alone, and the longest stretch of the check during which a key typed would
+// wait. The check runs once the writer pauses, never on the keystroke path.
 //
 //   tests/e2e/run.sh bench/preflight.mjs        RUNS=20 for more runs per size
 import { launch, frame, waitFor } from '../tests/e2e/harness/index.mjs';
+import fs from 'node:fs';
 import { generateArticle } from '../tests/render/corpus.mjs';
 
 const runs = Number(process.env.RUNS || 9);
@@ -16,6 +18,7 @@ const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.l
 const app = await launch();
 try {
   const { driver } = app;
+  await driver.manage().setTimeouts({ script: 600000 });
   await waitFor(() => driver.executeScript('return typeof preflightResult !== "undefined" && preflightResult !== null'),
     30000, 'the first check');
   for (const size of sizes) {
@@ -28,23 +31,43 @@ try {
       (async () => {
         const whole = [];
         const measuring = [];
+        const held = [];
         const preview = frameWindow('rightFrame');
         for (let i = 0; i < count; i++) {
+          // A change that leaves the article as it was: the check converts afresh.
+          const article = preview.document.getElementById('tavrin');
+          article.setAttribute('data-bench', '');
+          article.removeAttribute('data-bench');
+          let last = performance.now();
+          let longest = 0;
+          let ticking = true;
+          const tick = () => {
+            const now = performance.now();
+            longest = Math.max(longest, now - last);
+            last = now;
+            if (ticking) setTimeout(tick, 0);
+          };
+          setTimeout(tick, 0);
           const start = performance.now();
           await runPreflightCheck();
           whole.push(performance.now() - start);
+          ticking = false;
+          await new Promise((resolve) => setTimeout(resolve, 0));
+          held.push(longest);
           const html = await preview.getContentForGzh();
           const from = performance.now();
           checkCopy(html, content, preview.document);
           measuring.push(performance.now() - from);
         }
-        return { whole, measuring, level: preflightResult.level, figures: preflightResult.figures };
+        return { whole, measuring, held, level: preflightResult.level, figures: preflightResult.figures };
       })().then(done, (error) => done({ error: String(error) }));`, runs);
     if (times.error) throw new Error(times.error);
     console.log(`${article.length} characters (${times.figures.characters} in the copy, ${times.figures.bytes} bytes, ${times.level}): `
       + `status per render ${median(times.whole).toFixed(1)} ms median (min ${Math.min(...times.whole).toFixed(1)}), `
-      + `of which measuring and findings ${median(times.measuring).toFixed(1)} ms`);
+      + `of which measuring and findings ${median(times.measuring).toFixed(1)} ms; `
+      + `longest time the page could not take a key ${median(times.held).toFixed(1)} ms median (min ${Math.min(...times.held).toFixed(1)})`);
   }
 } finally {
   await app.quit();
 }
+console.log(`load average at the end: ${fs.readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ')}`);

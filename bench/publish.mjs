@@ -6,7 +6,8 @@
 // Median (and least) time of each publishing converter in the real preview, on generated articles
 // of about 15k and 150k characters, under gzh_default and under the built-in theme
 // with the most rules, and of the whole WeChat copy as the copy button runs it (converter,
-// bridge and clipboard: from the press to the clipboard written). Also checks that the
+// bridge and clipboard: from the press to the clipboard written), just after a change
+// and after the pre-flight check has converted the article. Also checks that the
 // fast WeChat conversion gives the same text as the straightforward one. Needs build/tavrin and a display, for example:
 //   xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- node bench/publish.mjs
 
@@ -39,14 +40,24 @@ function richestTheme() {
     .sort((a, b) => b.rules - a.rules)[0];
 }
 
+// Changes the preview's article and puts it back, so that the WeChat conversion is not
+// taken from the last one (it is reused while the preview has not changed).
+const touchArticle = `const touchArticle = (preview) => {
+  const article = preview.document.getElementById('tavrin');
+  article.setAttribute('data-bench', '');
+  article.removeAttribute('data-bench');
+};`;
+
 // Runs one converter `count` times inside the main page and returns the times in ms.
 function timeConverter(driver, converter, count, options) {
   return driver.executeAsyncScript(`
+    ${touchArticle}
     const [converter, count, options, done] = arguments;
     const preview = document.getElementById('rightFrame').contentWindow;
     (async () => {
       const times = [];
       for (let i = 0; i < count; i++) {
+        touchArticle(preview);
         const start = performance.now();
         await preview[converter](options);
         times.push(performance.now() - start);
@@ -55,19 +66,25 @@ function timeConverter(driver, converter, count, options) {
     })().then(done, (error) => done({ error: String(error) }));`, converter, count, options);
 }
 
-// Runs the copy button's action on WeChat `count` times; returns the times in ms.
-function timeCopy(driver, count) {
+// Runs the copy button's action on WeChat `count` times; returns the times in ms. With
+// `afterCheck` the pre-flight check has converted the article before (the copy reuses
+// its text), else the article has just changed.
+function timeCopy(driver, count, afterCheck) {
   return driver.executeAsyncScript(`
-    const [count, done] = arguments;
+    ${touchArticle}
+    const [count, afterCheck, done] = arguments;
+    const preview = document.getElementById('rightFrame').contentWindow;
     (async () => {
       const times = [];
       for (let i = 0; i < count; i++) {
+        touchArticle(preview);
+        if (afterCheck) await preview.getContentForGzh({ background: true });
         const start = performance.now();
         await onCopy(document.getElementById('copyButton'));
         times.push(performance.now() - start);
       }
       return { times };
-    })().then(done, (error) => done({ error: String(error) }));`, count);
+    })().then(done, (error) => done({ error: String(error) }));`, count, afterCheck);
 }
 
 // Processor time (ms) used so far by the program's processes: those of the driver's
@@ -113,13 +130,16 @@ try {
       const plain = await timeConverter(app.driver, 'getContentForGzh', Math.min(3, runs[size]), { plain: true });
       rows.push(['getContentForGzh (plain matching)', plain]);
       const cpuBefore = programCpuMs(app);
-      const copy = await timeCopy(app.driver, runs[size]);
+      const copy = await timeCopy(app.driver, runs[size], false);
       if (copy.error) throw new Error(`copy: ${copy.error}`);
       const cpuPerCopy = (programCpuMs(app) - cpuBefore) / runs[size];
+      const reused = await timeCopy(app.driver, runs[size], true);
+      if (reused.error) throw new Error(`copy: ${reused.error}`);
       const length = await app.driver.executeAsyncScript(`
         const done = arguments[arguments.length - 1];
         document.getElementById('rightFrame').contentWindow.getContentForGzh().then((html) => done(html.length));`);
       rows.push([`WeChat copy, press to clipboard (${(length / 1e6).toFixed(2)} MB)`, copy.times]);
+      rows.push(['  the same after the pre-flight check', reused.times]);
       rows.push(['WeChat copy, processor time of the program', [cpuPerCopy]]);
       const same = await app.driver.executeAsyncScript(`
         const done = arguments[arguments.length - 1];

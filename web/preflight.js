@@ -71,10 +71,24 @@ async function runPreflightCheck() {
   const run = ++preflightRun;
   const preview = frameWindow('rightFrame');
   if (!preview || typeof preview.getContentForGzh !== 'function') return null;
+  // The figures are those of the text shown: a text still being rendered is checked
+  // once it is shown.
+  const rendering = () => typeof preview.isRendering === 'function' && preview.isRendering();
+  if (rendering()) {
+    schedulePreflightCheck();
+    return null;
+  }
   const markdown = content;
   const started = performance.now();
-  const html = await preview.getContentForGzh();
+  // In steps that let keys typed meanwhile through; the copy reuses the text.
+  const html = await preview.getContentForGzh({ background: true });
   if (run !== preflightRun || platform !== 'gzh' || typeof html !== 'string' || html === '') return null;
+  await new Promise((resolve) => setTimeout(resolve, 0));
+  if (run !== preflightRun || platform !== 'gzh') return null;
+  if (rendering()) {
+    schedulePreflightCheck();
+    return null;
+  }
   preflightResult = checkCopy(html, markdown, preview.document);
   preflightLastCostMs = performance.now() - started;
   showPreflightStatus();

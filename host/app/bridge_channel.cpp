@@ -1,6 +1,7 @@
 #include "app/bridge_channel.h"
 
 #include "app/guarded.h"
+#include "app/js_value_json.h"
 #include "app/navigation_rules.h"
 #include "bridge/json_text.h"
 
@@ -150,12 +151,14 @@ void BridgeChannel::handle(JSCValue* message, WebKitScriptMessageReply* reply) {
         return;
     }
 
-    GCharPtr text(jsc_value_to_json(message, 0));
-    if (text && bridge::exceedsJsonNesting(text.get())) {
+    // Read from the value itself: writing a long article out as JSON text and
+    // parsing it back cost more than the rest of a copy.
+    auto reading = readJsValue(message, bridge::kMaxJsonNesting);
+    if (reading.tooDeep) {
         fail(reply, "the call is nested more than " + std::to_string(bridge::kMaxJsonNesting) + " levels deep");
         return;
     }
-    const Json call = text ? Json::parse(text.get(), nullptr, false) : Json();
+    Json call = reading.json ? std::move(*reading.json) : Json();
     if (!call.is_object() || !call.contains("op") || !call["op"].is_string()) {
         fail(reply, "malformed bridge call");
         return;
@@ -165,7 +168,7 @@ void BridgeChannel::handle(JSCValue* message, WebKitScriptMessageReply* reply) {
         return;
     }
     const std::string op = call["op"].get<std::string>();
-    const Json args = call.contains("args") && call["args"].is_array() ? call["args"] : Json::array();
+    const Json args = call.contains("args") && call["args"].is_array() ? std::move(call["args"]) : Json::array();
 
     if (op == kStartDragOp) {
         startDrag_();

@@ -162,6 +162,26 @@ describe('a hardened host', () => {
         assert.deepEqual(keys, [['zeta', 'alpha', 'mid', 'beta']]);
     });
 
+    test('calls are read as their JSON: too deep or broken ones are refused plainly', async () => {
+        const answers = await driver.executeAsyncScript(`
+            const done = arguments[arguments.length - 1];
+            let deep = 'end';
+            for (let i = 0; i < 600; i += 1) deep = [deep];
+            const ask = (promise) => promise.then((value) => ({ answered: value }), (error) => ({ refused: String(error) }));
+            const command = (record) => ask(window.tavrin.invokeCommand('write_text_to_clipboard', record));
+            Promise.all([
+                command({ text: deep }),
+                command({ text: 'x', deep }),
+                command({ text: 'lone \\ud800 surrogate' }),
+                command({ text: 5 }),
+                command({ text: 'plain 文字 😀', skipped: undefined, when: new Date(0), list: [undefined, NaN, -0, 1e21, 2.5] }),
+            ]).then(done);`);
+        const nested = { refused: 'the call is nested more than 512 levels deep' };
+        assert.deepEqual(answers.slice(0, 3), [nested, nested, { refused: 'malformed bridge call' }]);
+        assert.match(answers[3].refused, /invalid args `text` for command `write_text_to_clipboard`/);
+        assert.deepEqual(answers[4], { answered: null });
+    });
+
     describe('the bridge answers only the program\'s own top-level page', () => {
         test('a sandboxed frame calling the message handler is refused', async () => {
             await driver.executeScript(`

@@ -33,24 +33,67 @@ function styleRulesOf(sheets) {
   return rules;
 }
 
+// The last conversion, kept for the next call while the preview has not changed: the
+// pre-flight check converts after every pause in typing, and a copy made after it then
+// costs no conversion. Any change in the preview's page (a render, a typeset formula, a
+// downloaded image) counts as a change; the sheets and the image host are compared.
+let articleChanges = 0;
+let articleWatch = null;
+let lastConversion = null;
+
+function articleChangeCount() {
+  if (!articleWatch) {
+    articleWatch = new MutationObserver(() => { articleChanges += 1; });
+    articleWatch.observe(document.documentElement, { subtree: true, childList: true, attributes: true, characterData: true });
+    articleChanges += 1;
+  }
+  if (articleWatch.takeRecords().length > 0) articleChanges += 1;
+  return articleChanges;
+}
+
+function sameTexts(a, b) {
+  return a.length === b.length && a.every((text, i) => text === b[i]);
+}
+
+// Lets the page handle input between the steps of a conversion run in the background.
+function yieldToInput() {
+  return new Promise((resolve) => setTimeout(resolve, 0));
+}
+
 // Completes with the article's HTML for WeChat, or an empty text before the first
 // render. Fails as a whole (no partial text) when the Mac-style sheet cannot be read,
 // a selector is rejected by the engine or a pseudo-element's SVG cannot be decoded.
-// `options.plain` runs the straightforward rule matching, which gives the same text.
+// `options.plain` runs the straightforward rule matching, which gives the same text,
+// always afresh. `options.background` lets input in between the steps (the copy is
+// taken first, so the text is the article as it was at the call).
 async function getContentForGzh(options = {}) {
+  const plain = Boolean(options.plain);
+  const pause = options.background ? yieldToInput : () => undefined;
   const sheets = await sheetsInForce();
-  const rules = options.plain ? collectStyleRules(combineStyleSheets(sheets)) : styleRulesOf(sheets);
+  const rules = plain ? collectStyleRules(combineStyleSheets(sheets)) : styleRulesOf(sheets);
 
   // Cloned after the wait, so a render that happened meanwhile is what gets copied.
   const article = document.getElementById('tavrin');
   if (!article) return '';
+  const changes = articleChangeCount();
+  const imageHost = getWechatImageCdnPrefix();
+  const known = lastConversion;
+  if (!plain && known && known.article === article && known.changes === changes &&
+      known.imageHost === imageHost && sameTexts(known.sheets, sheets)) {
+    return known.html;
+  }
   const copy = article.cloneNode(true);
+  await pause();
   // The article's own script goes first; what the conversion adds is kept free of it
   // as it is made (declarations and pseudo-elements), so the styles written in need not
   // be read again.
   removeScripts(copy);
-  const finish = convertForWechat(copy, rules, Boolean(options.plain));
+  await pause();
+  const finish = convertForWechat(copy, rules, plain);
   revertImages(copy);
   copy.setAttribute('data-provider', 'Tavrin');
-  return inlineFormulaRuleLook(finish(copy.outerHTML));
+  await pause();
+  const html = inlineFormulaRuleLook(finish(copy.outerHTML));
+  if (!plain) lastConversion = { article, changes, imageHost, sheets, html };
+  return html;
 }
