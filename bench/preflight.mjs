@@ -56,7 +56,7 @@ try {
           held.push(longest);
           const html = await preview.getContentForGzh();
           const from = performance.now();
-          checkCopy(html, content, preview.document);
+          await checkCopy(html, content, preview.document);
           measuring.push(performance.now() - from);
         }
         return { whole, measuring, held, level: preflightResult.level, figures: preflightResult.figures };

@@ -83,24 +83,35 @@ async function runPreflightCheck() {
   // In steps that let keys typed meanwhile through; the copy reuses the text.
   const html = await preview.getContentForGzh({ background: true });
   if (run !== preflightRun || platform !== 'gzh' || typeof html !== 'string' || html === '') return null;
-  await new Promise((resolve) => setTimeout(resolve, 0));
+  await preflightPause();
   if (run !== preflightRun || platform !== 'gzh') return null;
   if (rendering()) {
     schedulePreflightCheck();
     return null;
   }
-  preflightResult = checkCopy(html, markdown, preview.document);
+  const result = await checkCopy(html, markdown, preview.document, preflightPause);
+  if (run !== preflightRun || platform !== 'gzh') return null;
+  preflightResult = result;
   preflightLastCostMs = performance.now() - started;
   showPreflightStatus();
   if (!preflightElement('preflightPanel').hidden) showPreflightFindings();
   return preflightResult;
 }
 
-function checkCopy(html, markdown, previewDocument) {
+// Lets keys typed meanwhile through between the steps of a check.
+function preflightPause() {
+  return new Promise((resolve) => setTimeout(resolve, 0));
+}
+
+// `pause` is awaited between the steps; the copy's text is parsed as a paste would.
+async function checkCopy(html, markdown, previewDocument, pause = () => undefined) {
   const copy = new DOMParser().parseFromString(html, 'text/html');
+  await pause();
   const figures = { characters: characterCount(copy.body.textContent), bytes: utf8Length(html) };
   const level = sizeLevel(figures);
-  const heavyBlocks = level === 'ok' ? [] : heavyBlocksOf(copy, previewDocument, markdown);
+  await pause();
+  const heavyBlocks = level === 'ok' ? [] : await heavyBlocksOf(copy, previewDocument, markdown, pause);
+  await pause();
   const findings = preflightFindings({
     references: findMarkdownReferences(markdown),
     title: articleTitle(markdown),
@@ -115,7 +126,7 @@ function checkCopy(html, markdown, previewDocument) {
 // The copy's formulas and code blocks with their sizes and places in the Markdown. The
 // copy keeps the preview's order, so the nth formula of the copy is the nth of the
 // preview, whose TeX source finds its place; code blocks pair with the fences in order.
-function heavyBlocksOf(copy, previewDocument, markdown) {
+async function heavyBlocksOf(copy, previewDocument, markdown, pause) {
   const starts = lineStarts(markdown);
   const blocks = [];
   const live = previewDocument.querySelectorAll('#tavrin .block-equation, #tavrin .inline-equation');
@@ -128,6 +139,7 @@ function heavyBlocksOf(copy, previewDocument, markdown) {
     else searchFrom = offset + tex.length;
     blocks.push({ kind: 'formula', bytes: utf8Length(formula.outerHTML), characters: 0, ...positionAt(starts, offset) });
   });
+  await pause();
   const fences = findFencedCodeBlocks(markdown);
   copy.querySelectorAll('pre').forEach((pre, i) => {
     const offset = i < fences.length ? fences[i] : 0;

@@ -89,7 +89,7 @@ async function getContentForGzh(options = {}) {
   // be read again.
   removeScripts(copy);
   await pause();
-  const finish = convertForWechat(copy, rules, plain);
+  const finish = await convertForWechat(copy, rules, plain, pause);
   revertImages(copy);
   copy.setAttribute('data-provider', 'Tavrin');
   await pause();

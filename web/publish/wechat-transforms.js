@@ -97,13 +97,15 @@ function inlineFormulaRuleLook(html) {
 }
 
 // The whole WeChat conversion of a detached copy of the article, given the combined
-// rule list. Returns the function that finishes the copy's serialised text. `plain`
-// selects the straightforward matching and writing (kept as the reference that the fast
-// form is checked against).
-function convertForWechat(copy, rules, plain) {
+// rule list. Completes with the function that finishes the copy's serialised text.
+// `plain` selects the straightforward matching and writing (kept as the reference that
+// the fast form is checked against). `pause` is awaited between the steps.
+async function convertForWechat(copy, rules, plain, pause = () => undefined) {
   const { finish, pseudo } = inlineRules(copy, rules, plain);
+  await pause();
   convertFormulasToInlineSvg(copy);
   convertCodeBlocks(copy);
+  await pause();
   insertPseudoElements(pseudo, plain);
   return finish;
 }
