@@ -17,6 +17,7 @@
 //   cold start          from starting the program to the sample article shown.
 //
 //   xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- node bench/typing.mjs
+//   ONLY=memory runs the memory sessions alone; COLD_STARTS=0 skips the cold starts.
 //   KEYS=20 BURST=40 MEMORY_RENDERS=3000 WHOLE_MEMORY_RENDERS=1000 SIZES=15000,50000,150000
 //   (the whole pipeline is slow at 150k characters: its keystrokes and burst there are
 //   fewer, WHOLE_LARGE_KEYS and WHOLE_LARGE_BURST).
@@ -172,6 +173,7 @@ async function typeBurst(driver, article, count) {
 // Renders of a typing session through the preview's own message handler, each painted.
 async function typingSession(app, article, pipeline, count) {
   const { driver } = app;
+  await driver.manage().setTimeouts({ script: 3600000 });
   await setPipeline(driver, pipeline);
   await loadArticle(driver, article);
   const figures = [];
@@ -228,15 +230,17 @@ async function coldStart() {
 
 console.log(`load average at start: ${fs.readFileSync('/proc/loadavg', 'utf8').trim()} (${(await import('node:os')).cpus().length} cores)`);
 
+const only = process.env.ONLY || '';
 const cold = [];
 const coldStarts = Number(process.env.COLD_STARTS ?? 3);
-for (let run = 0; run < coldStarts; run += 1) cold.push(await coldStart());
+for (let run = 0; only === '' && run < coldStarts; run += 1) cold.push(await coldStart());
 console.log(`cold start to the sample article shown (3 starts): median ${ms(percentile(cold.map((c) => c.fromLaunch), 0.5))} from launching the program,`
   + ` ${ms(percentile(cold.map((c) => c.fromPage), 0.5))} from the main page's navigation start`);
 
-const app = await launch();
+const app = only === '' ? await launch() : null;
 try {
-  const { driver } = app;
+  const driver = app?.driver;
+  if (!driver) throw new Error('skipped');
   await waitFor(() => preview(driver).execute('return typeof renderQueue !== "undefined"'), 30000, 'the preview');
   // The generated articles hold WeChat-hosted image addresses, which cannot be downloaded
   // here; point the prefix elsewhere so that renders are timed alone.
@@ -270,8 +274,10 @@ try {
     console.log(`  whole / patched: keystroke median ${ratio(percentile(total(patched), 0.5), percentile(total(whole), 0.5))},`
       + ` p95 ${ratio(percentile(total(patched), 0.95), percentile(total(whole), 0.95))}`);
   }
+} catch (error) {
+  if (error.message !== 'skipped') throw error;
 } finally {
-  await app.quit();
+  await app?.quit();
 }
 
 // Memory, each pipeline in a program of its own.

@@ -58,8 +58,11 @@ function createRenderQueue({ workerUrl, timeLimit, convertHere, onResult, onTime
     const { extra } = running;
     clearTimeout(running.timer);
     running = null;
-    onResult(data, extra);
-    startNext();
+    try {
+      onResult(data, extra);
+    } finally {
+      startNext();
+    }
   }
 
   function giveUp() {
@@ -67,8 +70,11 @@ function createRenderQueue({ workerUrl, timeLimit, convertHere, onResult, onTime
     running = null;
     endWorker();
     abandonedText = text;
-    onTimeout(extra);
-    startNext();
+    try {
+      onTimeout(extra);
+    } finally {
+      startNext();
+    }
   }
 
   function startNext() {
