@@ -10,6 +10,10 @@ export async function waitForPreviewReady(driver) {
   await waitFor(() => inPreview(driver).execute(
     'return document.readyState === "complete" && typeof setContent === "function" && typeof MathJax !== "undefined" && !!MathJax.typeset'),
   20000, 'the preview page');
+  // The workbench's load sequence sends the stored or sample article once the editor has
+  // it; a test's own article must come after that one, or the late one replaces it.
+  await waitFor(() => inPreview(driver).execute('return renderCount() >= 1 && !isRendering()'),
+    20000, "the workbench's first article");
 }
 
 // Posts a message to the preview from the main page, as the workbench does.
