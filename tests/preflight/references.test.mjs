@@ -4,7 +4,7 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 import { loadPageScripts } from '../publish/load-page-script.mjs';
 
-const page = loadPageScripts('preflight/references.js', 'preflight/findings.js');
+const page = loadPageScripts('render/image-cdn.js', 'preflight/references.js', 'preflight/findings.js');
 // Values made in the page's context, as plain values of this one.
 const plain = (fn) => (...args) => {
   const value = fn(...args);

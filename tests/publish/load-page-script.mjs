@@ -9,7 +9,7 @@ import * as csstree from 'css-tree';
 const webDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../web');
 
 export function loadPageScripts(...files) {
-  const context = vm.createContext({ csstree, atob, TextDecoder, TextEncoder, Uint8Array });
+  const context = vm.createContext({ csstree, atob, TextDecoder, TextEncoder, Uint8Array, URL });
   for (const file of files) {
     vm.runInContext(fs.readFileSync(path.join(webDir, file), 'utf8'), context, { filename: file });
   }

@@ -54,11 +54,9 @@ function statusText(figures) {
 // 'local' (a file of this computer), 'embedded' (data: or blob:, never uploaded).
 function imageOrigin(address, cdnPrefix) {
   const text = address.trim();
-  if (cdnPrefix) {
-    for (const prefix of [cdnPrefix, cdnPrefix.replace(/^https:/i, 'http:')]) {
-      // The host must end where the prefix does: "mmbiz.qpic.cn.example.com" is another host.
-      if (text.startsWith(prefix) && /^(?:[/?#]|$)/.test(text.slice(prefix.length))) return 'wechat';
-    }
+  // The preview's own test of the CDN, over https or its plain http twin.
+  if (cdnPrefix && [cdnPrefix, cdnPrefix.replace(/^https:/i, 'http:')].some((prefix) => isOnImageCdn(text, prefix))) {
+    return 'wechat';
   }
   const scheme = /^([a-z][a-z0-9+.-]*):/i.exec(text);
   if (!scheme) return text.startsWith('//') ? 'foreign' : 'local';
