@@ -289,27 +289,32 @@ function removeNavigation(root) {
 }
 
 // New nodes, parsed where no image starts loading (a template, an inert document): local
-// images pointed at the host, and images met before replaced by placeholders for the
-// elements of `previous` nodes (each once, in order). The function returned, run once
-// the new nodes are in the page, puts those elements in (they are only moved within the
-// page) and returns the map from placeholder to element.
+// images pointed at the host, and every image replaced by a placeholder, to be filled by
+// the element of an equal image of the `previous` nodes (each once, in order) or by a
+// new element of this page. An image element parsed elsewhere asks for its address
+// twice, once when it joins this page's document and again when it joins the page; one
+// made by this page asks once. The function returned, run once the new nodes are in the
+// page, puts the elements in and returns the map from placeholder to element.
 function prepareNewNodes(roots, previous) {
   for (const root of roots) removeNavigation(root);
   if (!roots.some((root) => root.querySelector('img'))) return () => null;
   const reusable = reusableImages(previous);
   const moves = [];
-  const fresh = [];
   for (const root of roots) {
     showLocalImages(root);
     for (const image of root.querySelectorAll('img')) {
-      const same = reusable.get(image.outerHTML);
-      if (!same || same.length === 0) {
-        fresh.push(image);
-        continue;
+      const markup = image.outerHTML;
+      const same = reusable.get(markup);
+      let element;
+      if (same && same.length > 0) {
+        element = same.shift();
+      } else {
+        element = document.importNode(image, false);
+        imageMarkup.set(element, markup);
       }
       const placeholder = document.createComment('');
       image.replaceWith(placeholder);
-      moves.push([placeholder, same.shift()]);
+      moves.push([placeholder, element]);
     }
   }
   return () => {
@@ -318,7 +323,6 @@ function prepareNewNodes(roots, previous) {
       placeholder.replaceWith(image);
       swapped.set(placeholder, image);
     }
-    for (const image of fresh) if (!imageMarkup.has(image)) imageMarkup.set(image, image.outerHTML);
     return swapped;
   };
 }

@@ -56,12 +56,7 @@ function imagesSettled() {
     'return [...document.querySelectorAll("#tavrin img")].every((i) => i.complete)'), 10000, 'the images');
 }
 
-// Marked todo while it fails in about half of the whole-suite runs: once the style
-// layers have arrived, each image is asked for once more during the edits below. It
-// still runs and reports; the cause in the block patching is still to be found.
-test('an unchanged image keeps its element and is not requested again; a changed one is', {
-  todo: 'some renders ask for unchanged images again',
-}, async () => {
+test('an unchanged image keeps its element and is not requested again; a changed one is', async () => {
   // Failed images are asked for again only after a while; not within this test.
   await inPreview(driver).execute('imageRetrySchedule = createRetrySchedule({ firstDelay: 1e9 })');
   const article = (words, width) => [
@@ -75,7 +70,8 @@ test('an unchanged image keeps its element and is not requested again; a changed
   await imagesSettled();
   await inPreview(driver).execute('window.firstImages = [...document.querySelectorAll("#tavrin img")]');
   const before = { ok: countOf('/ok.png'), missing: countOf('/missing.png'), raw: countOf('/missing-raw.png') };
-  assert.ok(before.ok >= 1 && before.missing >= 1 && before.raw >= 1, JSON.stringify(before));
+  // Each new image element asks once (an element parsed in another document asked twice).
+  assert.deepEqual(before, { ok: 1, missing: 3, raw: 1 });
 
   for (const words of ['two', 'three', 'four']) {
     const text = article(words, 1);

@@ -46,7 +46,8 @@ async function closeDialog() {
 async function save() {
   const before = app.messages().length;
   await driver.findElement({ id: 'saveSettingsButton' }).click();
-  return waitFor(() => (app.messages().length > before ? app.messages()[before] : null), 5000, 'the saved message');
+  // Saving goes through the credential store over D-Bus, which can be slow on a busy machine.
+  return waitFor(() => (app.messages().length > before ? app.messages()[before] : null), 15000, 'the saved message');
 }
 
 // Clicks and types inside the settings page, as the user does.
