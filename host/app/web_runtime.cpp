@@ -26,6 +26,16 @@ WebRuntime::WebRuntime(const RuntimeOptions& options, std::function<WebKitWebVie
 
 WebRuntime::~WebRuntime() = default;
 
+// The pages are text and pictures, painted where they change. Composited on the GPU,
+// every frame also goes through GL, which on a machine without a GPU driver (software
+// GL, a virtual machine) costs a keystroke in the preview 100 ms and more; painted on
+// the CPU it costs a few. TAVRIN_HARDWARE_ACCELERATION=always turns compositing on.
+WebKitHardwareAccelerationPolicy WebRuntime::hardwareAccelerationPolicy() {
+    const char* wanted = g_getenv("TAVRIN_HARDWARE_ACCELERATION");
+    if (wanted != nullptr && g_strcmp0(wanted, "always") == 0) return WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS;
+    return WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER;
+}
+
 WebKitWebView* WebRuntime::createWebView() const {
     auto contentManager = adopt(webkit_user_content_manager_new());
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW,
@@ -38,6 +48,7 @@ WebKitWebView* WebRuntime::createWebView() const {
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
     webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
     webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
+    webkit_settings_set_hardware_acceleration_policy(settings, hardwareAccelerationPolicy());
     // Page console output helps when a test run fails; it never carries secrets.
     webkit_settings_set_enable_write_console_messages_to_stdout(settings, automation_ ? TRUE : FALSE);
     return view;

@@ -32,6 +32,7 @@ public:
     bool automation() const { return automation_; }
 
 private:
+    static WebKitHardwareAccelerationPolicy hardwareAccelerationPolicy();
     static void onAutomationStarted(WebKitWebContext*, WebKitAutomationSession* session, gpointer self);
     static WebKitWebView* onCreateAutomationView(WebKitAutomationSession*, gpointer self);
 
