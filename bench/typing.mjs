@@ -80,13 +80,13 @@ async function instrument(driver) {
       showConversion = (result) => {
         show(result);
         const length = postprocessMarkdown.length;
-        requestAnimationFrame(() => {
+        (arguments[0] === 'main' ? parent : window).requestAnimationFrame(() => {
           const channel = new MessageChannel();
           channel.port1.onmessage = () => parent.bench.paints.push({ at: now(), length });
           channel.port2.postMessage(0);
         });
       };
-    }`);
+    }`, process.env.PAINT_CLOCK || 'preview');
 }
 
 function setPipeline(driver, pipeline) {

@@ -14,17 +14,23 @@ const editor = CodeMirror(document.body, {
   extraKeys: { 'Ctrl-I': 'indentAuto' },
 });
 
-// True while the page scrolls because the main page asked it to.
+// True while the editor scrolls because the main page asked it to.
 let isScrollingFromScript = false;
+
+// The editor's scroll offset as a share of its whole height.
+function scrollFraction() {
+  const { top, height } = editor.getScrollInfo();
+  return height > 0 ? top / height : 0;
+}
 
 // The scroll event this raises is swallowed by the scroll handler, which clears the
 // flag; so does the next animation frame, in case the event never comes. A scroll
 // that moves nothing raises no event and leaves the flag clear.
 function scroll(scrollFactor) {
-  const before = window.scrollY;
+  const before = editor.getScrollInfo().top;
   isScrollingFromScript = true;
-  window.scrollTo(0, document.body.scrollHeight * scrollFactor);
-  if (window.scrollY === before) {
+  editor.scrollTo(null, editor.getScrollInfo().height * scrollFactor);
+  if (editor.getScrollInfo().top === before) {
     isScrollingFromScript = false;
     return;
   }
@@ -118,12 +124,12 @@ editor.on('change', () => postToMain({ type: 'onChange', value: getContent() }))
 editor.on('paste', onPaste);
 editor.on('drop', (cm, event) => onDropFiles(event));
 
-window.addEventListener('scroll', () => {
+editor.on('scroll', () => {
   if (isScrollingFromScript) {
     isScrollingFromScript = false;
     return;
   }
-  postToMain({ type: 'leftScroll', value: { y0: window.scrollY / document.body.scrollHeight } });
+  postToMain({ type: 'leftScroll', value: { y0: scrollFraction() } });
 });
 
 setTabInsertSpaces(true);

@@ -95,6 +95,8 @@ function cutApart(article) {
 // Typesets the formulas of the whole page, or of the given nodes only.
 function typesetFormulas(containers) {
   if (typeof MathJax === 'undefined' || !MathJax.typeset) return;
+  // Even with nothing to find, a typesetting pass costs a patched render several ms.
+  if (containers && quickFormulaSearch.enabled && !containers.some((node) => mayHoldFormula(node.textContent))) return;
   installQuickFormulaSearch(MathJax.startup.document);
   try {
     if (containers) MathJax.typeset(containers);
@@ -506,25 +508,31 @@ window.addEventListener('scroll', () => {
 // ---------------------------------------------------------------------------
 // WeChat-hosted images: shown through downloaded copies, carried out with their address.
 
-function isWechatImageAddress(address) {
-  return isOnImageCdn(address, getWechatImageCdnPrefix());
+function isWechatImageAddress(address, cdnPrefix = getWechatImageCdnPrefix()) {
+  return isOnImageCdn(address, cdnPrefix);
 }
 
 // Download state of each WeChat-hosted image: "pending", "done" or "failed". An image
 // carried over from the previous article keeps its download; one that failed is tried
-// again, as a new element would be.
+// again on later renders, less and less often, as other failed images are
+// (render/image-retry.js): offline, every keystroke would otherwise ask the host for
+// every such image.
 const wechatDownloads = new WeakMap();
 
-function handleImages(container) {
-  for (const image of container.querySelectorAll('img')) {
+function handleImages(container, now = performance.now()) {
+  // Read once: local storage is slow to ask for every image of a long article.
+  const cdnPrefix = getWechatImageCdnPrefix();
+  for (const image of container.getElementsByTagName('img')) {
     const state = wechatDownloads.get(image);
     if (state === 'pending' || state === 'done') continue;
     const address = state === 'failed' ? image.getAttribute('data-src') : image.getAttribute('src');
-    if (!isWechatImageAddress(address)) continue;
+    if (!isWechatImageAddress(address, cdnPrefix)) continue;
+    if (state === 'failed' && !imageRetrySchedule.due(address, now)) continue;
     image.setAttribute('data-src', address);
     wechatDownloads.set(image, 'pending');
     downloadImage(address).then(
       (dataUrl) => {
+        imageRetrySchedule.loaded(address);
         wechatDownloads.set(image, 'done');
         image.setAttribute('src', dataUrl);
       },

@@ -120,10 +120,8 @@ test('a scroll caused by the relay is not echoed; a user scroll is', async (t) =
   await driver.executeScript(`
     window.rightScrolls = [];
     window.addEventListener('message', (event) => { if (event.data && event.data.type === 'rightScroll') window.rightScrolls.push(event.data.value.y0); });`);
-  // The engine dispatches the scroll event of a scroll before the next animation frame;
-  // the test dispatches it at once, since a display that never shows the window has no
-  // rendering updates to carry it.
-  await inPreview(driver).execute('scroll(0.5); window.dispatchEvent(new Event("scroll"));');
+  // The engine dispatches the scroll event of a scroll before the next animation frame.
+  await inPreview(driver).execute('scroll(0.5)');
   const cleared = await inPreview(driver).executeAsync(`
     const done = arguments[arguments.length - 1];
     const started = Date.now();

@@ -3,7 +3,7 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { bridgeCall, frame, launch, waitFor } from './harness/index.mjs';
-import { previewMessages, recordPreviewMessages, waitForArticle } from './workbench-helpers.mjs';
+import { previewMessages, recordPreviewMessages, waitForArticle, waitForDialogSettled } from './workbench-helpers.mjs';
 import { forgetImageHostSecrets } from './wechat-server.mjs';
 
 let app;
@@ -36,6 +36,7 @@ async function openDialog() {
   await driver.findElement({ id: 'more-button' }).click();
   await driver.findElement({ id: 'settingsLink' }).click();
   await waitFor(isOpen, 15000, 'the settings dialog');
+  await waitForDialogSettled(driver, 'modal-settings');
 }
 
 async function closeDialog() {

@@ -85,3 +85,11 @@ function programProcesses(group) {
     return []; // pgrep finds nothing
   }
 }
+
+// Waits until a dialog that has just opened stops sliding in: a click while it moves
+// may land beside its target.
+export function waitForDialogSettled(driver, id) {
+  return waitFor(() => driver.executeScript(
+    'return document.getElementById(arguments[0]).getAnimations({ subtree: true }).length === 0', id),
+  5000, `the dialog ${id} to settle`);
+}

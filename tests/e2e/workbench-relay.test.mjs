@@ -136,12 +136,18 @@ test('scrolling either pane moves the other to the same proportion, without echo
     window.addEventListener('message', (e) => {
       if (e.data && /Scroll$/.test(e.data.type)) window.scrollMessages.push(e.data.type);
     });`);
-  const fraction = (id) => frame(driver, id).execute('return window.scrollY / document.body.scrollHeight');
+  // The editor scrolls itself; the preview's page scrolls.
+  const fraction = (id) => frame(driver, id).execute(id === 'leftFrame'
+    ? 'const info = editor.getScrollInfo(); return info.top / info.height'
+    : 'return window.scrollY / document.body.scrollHeight');
+  const scrollTo = (id, share) => frame(driver, id).execute(id === 'leftFrame'
+    ? 'editor.scrollTo(null, editor.getScrollInfo().height * arguments[0])'
+    : 'window.scrollTo(0, document.body.scrollHeight * arguments[0])', share);
 
   for (const [from, to, share, type] of [['leftFrame', 'rightFrame', 0.25, 'leftScroll'],
                                          ['rightFrame', 'leftFrame', 0.5, 'rightScroll']]) {
     await driver.executeScript('window.scrollMessages = []');
-    await frame(driver, from).execute('window.scrollTo(0, document.body.scrollHeight * arguments[0])', share);
+    await scrollTo(from, share);
     await rendered(from);
     await waitFor(async () => Math.abs((await fraction(to)) - share) < 0.01, 5000, `${to} to follow`);
     // Let the followed pane raise its own scroll event, which must not come back.

@@ -5,6 +5,7 @@ import assert from 'node:assert/strict';
 import { launch, frame, waitFor } from './harness/index.mjs';
 import {
   waitForArticle, recordPreviewMessages, previewMessages, isShown, clickInFrame, assetText, closeAndRestart,
+  waitForDialogSettled,
 } from './workbench-helpers.mjs';
 
 const app = await launch();
@@ -205,6 +206,7 @@ test('the close button of the settings modal closes it', async () => {
   const isOpen = () => driver.executeScript(
     'return document.getElementById("modal-settings").classList.contains("is-open")');
   await waitFor(isOpen, 5000, 'the modal');
+  await waitForDialogSettled(driver, 'modal-settings');
   await driver.findElement({ css: '#modal-settings [data-micromodal-close]' }).click();
   await waitFor(async () => !(await isOpen()), 5000, 'the modal to close');
 });

@@ -7,6 +7,10 @@
 // the worker is ended (a new one starts for the next text) and `onTimeout` is told.
 // Where no worker can run, texts are converted on the page's thread by `convertHere`.
 //
+// The worker sends the parts of a long article as a change to the last result it sent
+// (render/parts-delta.js): the queue keeps those parts and tells the worker which
+// result it holds, so a result never applies to other parts than it was taken from.
+//
 // createRenderQueue({ workerUrl, timeLimit, convertHere, onResult, onTimeout })
 //   request(text, extra)  asks for a conversion; `extra` comes back with its result
 //   busy()                true while a conversion runs or a text waits
@@ -20,9 +24,12 @@ function createRenderQueue({ workerUrl, timeLimit, convertHere, onResult, onTime
   let nextId = 1;
   // A text that ran past the limit is not tried again until it changes.
   let abandonedText = null;
+  // The last parts received from the current worker.
+  let held = { id: 0, parts: null };
 
   function startWorker() {
     worker = new Worker(workerUrl);
+    held = { id: 0, parts: null };
     worker.onmessage = (event) => {
       const data = event.data;
       if (data.failed !== undefined) fallBack(data.failed);
@@ -53,13 +60,29 @@ function createRenderQueue({ workerUrl, timeLimit, convertHere, onResult, onTime
     worker = null;
   }
 
+  // The whole parts of a worker's result.
+  function withParts(data) {
+    if (data.delta === undefined) {
+      if (data.parts !== undefined) held = { id: data.id, parts: data.parts };
+      return data;
+    }
+    try {
+      const parts = applyPartsDelta(held.parts || [], data.delta);
+      held = { id: data.id, parts };
+      return { id: data.id, parts, postprocessed: data.postprocessed };
+    } catch (error) {
+      held = { id: 0, parts: null };
+      return { id: data.id, error: String(error) };
+    }
+  }
+
   function finish(data) {
     if (!running || data.id !== running.id) return;
     const { extra } = running;
     clearTimeout(running.timer);
     running = null;
     try {
-      onResult(data, extra);
+      onResult(withParts(data), extra);
     } finally {
       startNext();
     }
@@ -95,7 +118,7 @@ function createRenderQueue({ workerUrl, timeLimit, convertHere, onResult, onTime
     const id = nextId;
     nextId += 1;
     running = { id, text, extra, timer: setTimeout(giveUp, timeLimit) };
-    worker.postMessage({ id, text });
+    worker.postMessage({ id, text, baseId: held.id });
   }
 
   // Loading the libraries takes a while; it overlaps the page's own start.
