@@ -53,9 +53,10 @@ const editor = (driver) => frame(driver, 'leftFrame');
 // Stamps, all on one clock (milliseconds since the epoch), gathered in the main page:
 // keys going down and change events in the editor, texts arriving in the preview and
 // the frames painted after each render.
-// The engine runs the animation frames of a frame the user has not clicked into about
-// once a second (it still paints the page at full rate); one click into the preview
-// lets its frames be timed.
+// A frame is painted in the rendering update of the whole page, so the end of the
+// preview's paint is taken from the main page's next animation frame: the engine runs
+// the animation frames of a frame the user has not clicked into about once a second
+// (it still paints it at full rate). One click into the preview is made all the same.
 async function instrument(driver) {
   const previewFrame = await driver.findElement({ id: 'rightFrame' });
   await driver.actions().move({ origin: previewFrame, x: 0, y: 0 }).click().perform();
@@ -80,13 +81,13 @@ async function instrument(driver) {
       showConversion = (result) => {
         show(result);
         const length = postprocessMarkdown.length;
-        (arguments[0] === 'main' ? parent : window).requestAnimationFrame(() => {
+        parent.requestAnimationFrame(() => {
           const channel = new MessageChannel();
           channel.port1.onmessage = () => parent.bench.paints.push({ at: now(), length });
           channel.port2.postMessage(0);
         });
       };
-    }`, process.env.PAINT_CLOCK || 'preview');
+    }`);
 }
 
 function setPipeline(driver, pipeline) {

@@ -284,6 +284,7 @@ function markSelectedTheme() {
 
 function displayThemeOverlay() {
   document.getElementById('themeOverlay').style.display = 'block';
+  loadThemePreviewFrame();
 }
 
 function hideThemeOverlay() {

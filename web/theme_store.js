@@ -146,8 +146,19 @@ async function loadCustomThemes() {
 
 // ---- Theme editor dialog -----------------------------------------------------------------
 
+// The editor's sample article loads its own typesetter, which at start would compete
+// with the workbench's first article: it is loaded when the theme list is first opened
+// (a step ahead of the editor) or with the editor, and shows the draft once loaded.
+function loadThemePreviewFrame() {
+  const preview = document.getElementById('cssRightFrame');
+  if (preview.getAttribute('src')) return;
+  preview.addEventListener('load', () => updateThemePreview());
+  preview.src = '/css_preview.html';
+}
+
 // Opens the editor on a stored theme (its row id) or, without one, to create a theme.
 function showCssEditor(id) {
+  loadThemePreviewFrame();
   const oldDeleteButton = document.getElementById('btnDeleteTheme');
   if (oldDeleteButton) oldDeleteButton.remove();
   selectedCustomTheme = id ? String(id) : '';
