@@ -130,8 +130,9 @@ function onEditorChange(value) {
   content = value;
   // An article emptied to be written anew has no file behind it any more.
   if (content === '') setArticleFolder(null);
-  keepArticle(content);
+  // The preview first: storing the text is not what the writer waits for.
   onContentChange();
+  keepArticle(content);
 }
 
 function relayScroll(targetId, value) {
