@@ -90,3 +90,37 @@ test('typing an article from its first character to its last', () => {
     assertSameAsParse(converter, article.slice(0, length), `prefix of ${length}`);
   }
 });
+
+// A keystroke's conversion reuses the last text's segments before and after the edit;
+// repeated blocks make a wrongly placed reuse give other HTML.
+test('edits between repeated blocks, at segment edges and across them', () => {
+  const block = '- item\n  continued\n\n```js\nlet x = 1;\n```\n\nPlain *text* [link][r]\n\n';
+  const article = `${block.repeat(6)}[r]: https://example.com/r\n`;
+  const at = (text, needle, nth) => {
+    let index = -1;
+    for (let n = 0; n <= nth; n += 1) index = text.indexOf(needle, index + 1);
+    return index;
+  };
+  const edits = [
+    ['a letter inside the third list', (t) => { const i = at(t, 'item', 2); return t.slice(0, i) + 'x' + t.slice(i); }],
+    ['a blank line removed between two blocks', (t) => { const i = at(t, '\n\n```', 3); return t.slice(0, i) + t.slice(i + 1); }],
+    ['a fence opened and never closed', (t) => { const i = at(t, 'Plain', 1); return `${t.slice(0, i)}\`\`\`\n${t.slice(i)}`; }],
+    ['a paragraph joined to the list before it', (t) => { const i = at(t, '\n\nPlain', 4); return t.slice(0, i) + t.slice(i + 1); }],
+    // The line after a segment decides where the segment's blocks end.
+    ['a fence indented into the list before it', (t) => { const i = at(t, '```js', 2); return `${t.slice(0, i)}  ${t.slice(i)}`; }],
+    ['a block at the very start', (t) => `# Title\n\n${t}`],
+    ['the definition removed', (t) => t.slice(0, t.indexOf('[r]:'))],
+    ['text appended to the last line', (t) => `${t}more`],
+  ];
+  for (const [name, edit] of edits) {
+    const converter = newConverter();
+    assertSameAsParse(converter, article, 'before');
+    let text = article;
+    // Each edit, undone and done again, as typing and deleting go.
+    for (let round = 0; round < 2; round += 1) {
+      text = edit(article);
+      assertSameAsParse(converter, text, name);
+      assertSameAsParse(converter, article, `${name}, undone`);
+    }
+  }
+});

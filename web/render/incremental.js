@@ -25,6 +25,9 @@ function createIncrementalConverter({ parser, Lexer, Parser }) {
   const segmentCache = new Map();
   const highlightCache = new Map();
   let generation = 0;
+  // The last text cut into segments, with each segment's place in it.
+  let lastCut = { text: '', placed: [] };
+  let lastLinksKey = '';
 
   function lexerOptions() {
     // Each lexer gets its own tokenizer instance (the lexer installs one into the
@@ -143,7 +146,13 @@ function createIncrementalConverter({ parser, Lexer, Parser }) {
     while (lineStart < text.length) {
       const end = text.indexOf('\n', lineStart);
       const lineEnd = end < 0 ? text.length : end;
-      const blank = /^ *$/.test(text.slice(lineStart, lineEnd));
+      let blank = true;
+      for (let at = lineStart; at < lineEnd; at += 1) {
+        if (text.charCodeAt(at) !== 32) {
+          blank = false;
+          break;
+        }
+      }
       if (previousBlank && !blank && text[lineStart] !== ' ' && lineStart > 0) cuts.push(lineStart);
       previousBlank = blank;
       lineStart = lineEnd + 1;
@@ -183,13 +192,59 @@ function createIncrementalConverter({ parser, Lexer, Parser }) {
     return keepBlocks(lexed, entry.isEnd ? lexed.top.length : blocksBefore(lexed, entry.text.length));
   }
 
+  // Length of the text that `a` and `b` share at their start, and at their end (not
+  // reaching into the shared start).
+  function sharedEnds(a, b) {
+    const limit = Math.min(a.length, b.length);
+    let head = 0;
+    while (head < limit && a.charCodeAt(head) === b.charCodeAt(head)) head += 1;
+    let tail = 0;
+    while (tail < limit - head && a.charCodeAt(a.length - 1 - tail) === b.charCodeAt(b.length - 1 - tail)) tail += 1;
+    return { head, tail };
+  }
+
+  function touch(entry) {
+    entry.generation = generation;
+    return entry;
+  }
+
   // Cuts `text` into checked segments, reusing the checks of earlier conversions.
+  //
+  // A keystroke changes one place of a long article; the segments around it are those
+  // of the last text. Cutting from a start looks only forward: at the segment's own
+  // text, the line after it (the candidate cuts and the checks of its blocks are made
+  // from these alone). So a segment of the last text that, with the line after it,
+  // lies wholly in the unchanged beginning is cut again the same way; and once a cut
+  // falls in the unchanged end where the last text had one, every later segment is the
+  // last text's, moved.
   function segmentsOf(text) {
-    const cuts = candidateCuts(text);
-    const segments = [];
+    const last = lastCut;
+    const { head, tail } = sharedEnds(last.text, text);
+    const shift = text.length - last.text.length;
+    const placed = [];
     let start = 0;
+    for (const segment of last.placed) {
+      if (segment.entry.isEnd || segment.end + segment.entry.lookahead.length > head) break;
+      placed.push({ entry: touch(segment.entry), start: segment.start, end: segment.end });
+      start = segment.end;
+    }
+    // Where the last text's segments started, for the unchanged end.
+    const lastStarts = new Map();
+    for (let index = placed.length; index < last.placed.length; index += 1) {
+      if (last.placed[index].start >= last.text.length - tail) lastStarts.set(last.placed[index].start, index);
+    }
+
+    const cuts = candidateCuts(text);
     let next = 0; // index into cuts of the first cut after `start`
     while (start < text.length) {
+      const sameFrom = start >= text.length - tail ? lastStarts.get(start - shift) : undefined;
+      if (sameFrom !== undefined) {
+        for (let index = sameFrom; index < last.placed.length; index += 1) {
+          const segment = last.placed[index];
+          placed.push({ entry: touch(segment.entry), start: segment.start + shift, end: segment.end + shift });
+        }
+        break;
+      }
       while (next < cuts.length && cuts[next] <= start) next += 1;
       let accepted = null;
       let step = 1;
@@ -218,16 +273,23 @@ function createIncrementalConverter({ parser, Lexer, Parser }) {
         });
         accepted = { entry, end: text.length };
       }
-      segments.push(accepted.entry);
+      placed.push({ entry: accepted.entry, start, end: accepted.end });
       start = accepted.end;
     }
-    return segments;
+    lastCut = { text, placed };
+    return placed.map((segment) => segment.entry);
   }
 
-  // What a segment's inline lexing depends on besides its own text.
+  // What a segment's inline lexing depends on besides its own text: the definitions
+  // (for a segment that may refer to one) and the inline lexer's state. Compared field
+  // by field: a long article has thousands of segments.
   function inlineContext(entry, linksKey, state) {
-    const usesLinks = entry.text.includes('[');
-    return `${usesLinks ? linksKey : ''}\u0000${state.inLink}\u0000${state.inRawBlock}`;
+    if (entry.usesLinks === undefined) entry.usesLinks = entry.text.includes('[');
+    return { linksKey: entry.usesLinks ? linksKey : '', inLink: state.inLink, inRawBlock: state.inRawBlock };
+  }
+
+  function sameContext(a, b) {
+    return a.linksKey === b.linksKey && a.inLink === b.inLink && a.inRawBlock === b.inRawBlock;
   }
 
   // The configured walk (code highlighting), with highlighted code cached per language
@@ -285,19 +347,26 @@ function createIncrementalConverter({ parser, Lexer, Parser }) {
   function convertParts(markdown) {
     generation += 1;
     const preprocessed = parser.defaults.hooks.preprocess(markdown);
-    const text = preprocessed.replace(/\r\n|\r/g, '\n').replace(/^( *)(\t+)/gm,
-      (_, leading, tabs) => leading + '    '.repeat(tabs.length));
+    // Both steps scan the whole text; most articles need neither.
+    const lineEnds = preprocessed.includes('\r') ? preprocessed.replace(/\r\n|\r/g, '\n') : preprocessed;
+    const hasTabs = lineEnds.includes('\t');
+    const text = hasTabs
+      ? lineEnds.replace(/^( *)(\t+)/gm, (_, leading, tabs) => leading + '    '.repeat(tabs.length))
+      : lineEnds;
     // Lexing expands leading tabs once more; only where that changes nothing may the
     // expanded text be cut into segments.
-    if (/^ *\t/m.test(text)) return [parseWhole(preprocessed)];
+    if (hasTabs && /^ *\t/m.test(text)) return [parseWhole(preprocessed)];
 
     const segments = segmentsOf(text);
-    const { links, key: linksKey } = linksOf(segments);
+    const { links, key } = linksOf(segments);
+    // The same definitions as last time: the very same string, which compares at once.
+    const linksKey = key === lastLinksKey ? lastLinksKey : key;
+    lastLinksKey = linksKey;
     const state = { inLink: false, inRawBlock: false, top: true };
     const parts = [];
     for (const entry of segments) {
       const context = inlineContext(entry, linksKey, state);
-      if (!entry.render || entry.render.context !== context) {
+      if (!entry.render || !sameContext(entry.render.context, context)) {
         const blocks = entry.fresh || relex(entry);
         entry.fresh = null;
         const segmentHtml = renderSegment(blocks, links, state);
