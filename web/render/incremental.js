@@ -165,14 +165,19 @@ function createIncrementalConverter({ parser, Lexer, Parser }) {
     return end < 0 ? text.slice(start) : text.slice(start, end + 1);
   }
 
+  // Marks a segment as used by this conversion, which keeps it in the cache.
+  function touch(entry) {
+    entry.generation = generation;
+    return entry;
+  }
+
   function useEntry(key, make) {
     let entry = segmentCache.get(key);
     if (!entry) {
       entry = make();
       segmentCache.set(key, entry);
     }
-    entry.generation = generation;
-    return entry;
+    return touch(entry);
   }
 
   // A segment of the article: its text, the line after it that its check looked at,
@@ -201,11 +206,6 @@ function createIncrementalConverter({ parser, Lexer, Parser }) {
     let tail = 0;
     while (tail < limit - head && a.charCodeAt(a.length - 1 - tail) === b.charCodeAt(b.length - 1 - tail)) tail += 1;
     return { head, tail };
-  }
-
-  function touch(entry) {
-    entry.generation = generation;
-    return entry;
   }
 
   // Cuts `text` into checked segments, reusing the checks of earlier conversions.
