@@ -12,7 +12,11 @@ WebRuntime::WebRuntime(const RuntimeOptions& options, std::function<WebKitWebVie
     dataManager_ = adopt(webkit_website_data_manager_new("base-data-directory", options.dataDir.c_str(),
                                                          "base-cache-directory", options.cacheDir.c_str(),
                                                          nullptr));
-    context_ = adopt(webkit_web_context_new_with_website_data_manager(dataManager_.get()));
+    const MemoryPressureSettingsPtr memoryPressure = memoryPressureSettings();
+    context_ = adopt(WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT,
+                                                     "website-data-manager", dataManager_.get(),
+                                                     "memory-pressure-settings", memoryPressure.get(),
+                                                     nullptr)));
     if (!context_) throw std::runtime_error("the webview runtime could not be created");
 
     webkit_web_context_set_cache_model(context_.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
@@ -25,6 +29,27 @@ WebRuntime::WebRuntime(const RuntimeOptions& options, std::function<WebKitWebVie
 }
 
 WebRuntime::~WebRuntime() = default;
+
+// Typing replaces a few blocks of the preview at every render, and what the replaced
+// blocks held waits for the engine's next full garbage collection, which a typing session
+// may not bring for thousands of renders: the web process grew by some 100 MB per 1,000
+// renders before it levelled off. Above kStrictMemoryMB of its own memory the engine now
+// collects garbage, drops compiled code and empties its caches. It looks every
+// kMemoryCheckSeconds; a long article keeps the process above that line, and then every
+// look costs a recompile, which is why it looks no more often. It never kills the process.
+WebRuntime::MemoryPressureSettingsPtr WebRuntime::memoryPressureSettings() {
+    constexpr guint kMemoryLimitMB = 320;
+    constexpr double kStrictMemoryMB = 160;
+    constexpr double kConservativeMemoryMB = 144;
+    constexpr double kMemoryCheckSeconds = 15;
+    MemoryPressureSettingsPtr settings(webkit_memory_pressure_settings_new(), &webkit_memory_pressure_settings_free);
+    webkit_memory_pressure_settings_set_memory_limit(settings.get(), kMemoryLimitMB);
+    webkit_memory_pressure_settings_set_conservative_threshold(settings.get(), kConservativeMemoryMB / kMemoryLimitMB);
+    webkit_memory_pressure_settings_set_strict_threshold(settings.get(), kStrictMemoryMB / kMemoryLimitMB);
+    webkit_memory_pressure_settings_set_kill_threshold(settings.get(), 0);
+    webkit_memory_pressure_settings_set_poll_interval(settings.get(), kMemoryCheckSeconds);
+    return settings;
+}
 
 // The pages are text and pictures, painted where they change. Composited on the GPU,
 // every frame also goes through GL, which on a machine without a GPU driver (software

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 
 namespace tavrin::app {
 
@@ -33,6 +34,9 @@ public:
 
 private:
     static WebKitHardwareAccelerationPolicy hardwareAccelerationPolicy();
+    using MemoryPressureSettingsPtr =
+        std::unique_ptr<WebKitMemoryPressureSettings, decltype(&webkit_memory_pressure_settings_free)>;
+    static MemoryPressureSettingsPtr memoryPressureSettings();
     static void onAutomationStarted(WebKitWebContext*, WebKitAutomationSession* session, gpointer self);
     static WebKitWebView* onCreateAutomationView(WebKitAutomationSession*, gpointer self);
 
