@@ -519,7 +519,8 @@ function isWechatImageAddress(address, cdnPrefix = getWechatImageCdnPrefix()) {
 // every such image.
 const wechatDownloads = new WeakMap();
 
-function handleImages(container, now = performance.now()) {
+function handleImages(container) {
+  const now = performance.now();
   // Read once: local storage is slow to ask for every image of a long article.
   const cdnPrefix = getWechatImageCdnPrefix();
   for (const image of container.getElementsByTagName('img')) {

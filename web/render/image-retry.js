@@ -5,7 +5,8 @@
 // seen, each later one twice as late, up to `maxDelay`; an address that loads is
 // forgotten, and at most `maxAddresses` failing addresses are followed.
 //
-// WeChat-hosted images are downloaded by the page itself (handleImages) and are left out.
+// WeChat-hosted images are downloaded by the page itself (handleImages), which asks the
+// same schedule whether a failed download is due again.
 
 function createRetrySchedule({ firstDelay = 2000, maxDelay = 300000, maxAddresses = 200 } = {}) {
   const failing = new Map(); // address -> { delay, due }
