@@ -40,7 +40,9 @@ WebRuntime::~WebRuntime() = default;
 WebRuntime::MemoryPressureSettingsPtr WebRuntime::memoryPressureSettings() {
     constexpr guint kMemoryLimitMB = 320;
     constexpr double kStrictMemoryMB = 160;
-    constexpr double kConservativeMemoryMB = 144;
+    // The engine wants a lighter step below the strict one. It only empties caches,
+    // which measured did little against the growth, so it starts just below.
+    constexpr double kConservativeMemoryMB = 156;
     constexpr double kMemoryCheckSeconds = 15;
     MemoryPressureSettingsPtr settings(webkit_memory_pressure_settings_new(), &webkit_memory_pressure_settings_free);
     webkit_memory_pressure_settings_set_memory_limit(settings.get(), kMemoryLimitMB);
