@@ -14,6 +14,17 @@ const CANVAS_MAX_PIXELS = 16384 * 16384;
 
 const ARTICLE_TOO_LONG_TEXT = '文章太长，无法导出为一张图片。';
 
+// How long the export waits for each image. A server that takes the connection and
+// never answers would otherwise keep the export, and the preview's renders with it,
+// waiting for minutes. Tests shorten it from the main page, which articles cannot reach.
+let longImageWaitMs = 15000;
+// And for the drawing, which waits for whatever the theme's style sheet loads.
+let longImageDrawingWaitMs = 60000;
+const DRAWING_TOO_SLOW_TEXT = '长图绘制超时。';
+const MISSING_IMAGES_TITLE = '长图缺少图片';
+const MISSING_IMAGES_LISTED = 10;
+const MISSING_ADDRESS_SHOWN = 200;
+
 let longImageExportRunning = false;
 
 async function exportLongImage() {
@@ -23,13 +34,22 @@ async function exportLongImage() {
   // With no article rendered (a header that cannot be read) there is nothing to draw.
   if (!source) return;
   longImageExportRunning = true;
-  const busy = showLongImageBusy(preview);
+  const busy = longImageBusy(preview);
+  let failure = null;
   try {
+    busy.begin();
     const picture = await drawLongImage(preview, source, busy.endDrawing);
     if (picture) await saveLongImage(picture);
+  } catch (error) {
+    failure = { error };
   } finally {
     busy.end();
     longImageExportRunning = false;
+  }
+  // Said once the preview follows the editor again.
+  if (failure) {
+    console.error('Error exporting the long image:', failure.error);
+    await showMessage(errorText(failure.error), 'Error capturing with image');
   }
 }
 
@@ -40,8 +60,9 @@ async function drawLongImage(preview, source, onDrawingDone) {
   const copy = source.cloneNode(true);
   const images = inlineImages(copy);
   flattenFormulas(copy);
+  let missing;
   try {
-    await images;
+    missing = await images;
   } catch (error) {
     onDrawingDone();
     console.error('An error occurred during the image processing:', error);
@@ -55,8 +76,13 @@ async function drawLongImage(preview, source, onDrawingDone) {
   let drawingFailure = null;
   try {
     if (fitsOnePicture(copy, preview.devicePixelRatio || 1)) {
-      const canvas = await html2canvas(copy, { logging: false, onclone: moveCopyToOrigin });
-      encoding = encodeJpeg(canvas);
+      const drawing = await withinTime(html2canvas(copy, {
+        logging: false,
+        onclone: moveCopyToOrigin,
+        ignoreElements: (element) => isBesideCopy(element, copy),
+      }), longImageDrawingWaitMs);
+      if (drawing.late) throw new Error(DRAWING_TOO_SLOW_TEXT);
+      encoding = encodeJpeg(drawing.value);
     }
   } catch (error) {
     drawingFailure = { error };
@@ -76,20 +102,29 @@ async function drawLongImage(preview, source, onDrawingDone) {
     await showMessage(ARTICLE_TOO_LONG_TEXT);
     return null;
   }
+  if (missing.length > 0) await showMessage(missingImagesText(missing), MISSING_IMAGES_TITLE);
   return picture;
 }
 
 // Replaces the address of every image of the copy that is not a data address by the data
 // address of what it points to. All downloads run at once; one that fails is reported and
-// leaves its image as it was. Completes when every image has finished either way.
+// leaves its image as it was; one that has not come within `longImageWaitMs` is taken
+// out of the copy, so that nothing is drawn for it. Completes, when every image has
+// finished one of these ways, with the addresses of the images taken out.
 function inlineImages(copy) {
+  const missing = [];
   const downloads = [...copy.querySelectorAll('img')].map((image, position) => {
     // An image without an address has nothing to fetch.
     const address = image.getAttribute('src') ? image.src : '';
     if (address === '' || address.startsWith('data:')) return null;
-    return downloadImage(address).then(
-      (dataAddress) => {
-        image.src = dataAddress;
+    return withinTime(downloadImage(address), longImageWaitMs).then(
+      (outcome) => {
+        if (outcome.late) {
+          image.remove();
+          missing.push(address);
+        } else {
+          image.src = outcome.value;
+        }
       },
       async (error) => {
         console.error(`Failed to process image ${position}:`, error);
@@ -97,7 +132,35 @@ function inlineImages(copy) {
       },
     );
   });
-  return Promise.all(downloads);
+  return Promise.all(downloads).then(() => missing);
+}
+
+// Completes with { value } when `promise` does within `ms`, else with { late: true };
+// fails when `promise` fails in time. What the promise does afterwards is ignored.
+function withinTime(promise, ms) {
+  return new Promise((resolve, reject) => {
+    const timer = setTimeout(() => resolve({ late: true }), ms);
+    promise.then(
+      (value) => {
+        clearTimeout(timer);
+        resolve({ value });
+      },
+      (error) => {
+        clearTimeout(timer);
+        reject(error);
+      },
+    );
+  });
+}
+
+// Names the images left out of the picture: the first few addresses, each cut short.
+function missingImagesText(addresses) {
+  const shown = addresses.slice(0, MISSING_IMAGES_LISTED).map((address) => (address.length > MISSING_ADDRESS_SHOWN
+    ? `${address.slice(0, MISSING_ADDRESS_SHOWN)}…` : address));
+  const more = addresses.length - shown.length;
+  const lines = ['以下图片没有及时下载完成，长图中没有它们：', ...shown];
+  if (more > 0) lines.push(`另有 ${more} 张。`);
+  return lines.join('\n');
 }
 
 // Takes every typeset formula's drawing out of its container, which html2canvas does not
@@ -130,6 +193,13 @@ function moveCopyToOrigin(clonedDocument, clonedCopy) {
   clonedCopy.style.top = '0';
 }
 
+// html2canvas draws from a clone of the whole document and waits until every image of
+// the clone has loaded. The preview's own article may hold an image whose server never
+// answers (the copy no longer does), so nothing of the body but the copy is cloned.
+function isBesideCopy(element, copy) {
+  return element !== copy && element.parentElement === copy.ownerDocument.body;
+}
+
 function fitsOnePicture(copy, pixelRatio) {
   const bounds = copy.getBoundingClientRect();
   const width = Math.ceil(bounds.width) * pixelRatio;
@@ -157,30 +227,41 @@ async function saveLongImage(picture) {
 // ---- While an export runs ---------------------------------------------------------
 
 // Disables the button and, until the drawing is done, holds the preview's renders and
-// covers the preview with a spinner. endDrawing and end may each be called more than once.
-function showLongImageBusy(preview) {
+// covers the preview with a spinner. begin does that; endDrawing and end undo what was
+// done of it (so begin may have failed half-way) and may each be called more than once.
+function longImageBusy(preview) {
   const button = document.getElementById('exportImageButton');
-  button.disabled = true;
-  preview.holdRenders();
-  const overlay = longImageOverlay();
-  const cover = () => coverElement(overlay, document.getElementById('rightFrame'));
-  cover();
-  overlay.classList.add('shown');
-  window.addEventListener('resize', cover);
+  let overlay = null;
+  let cover = null;
+  let held = false;
 
-  let drawing = true;
   const endDrawing = () => {
-    if (!drawing) return;
-    drawing = false;
-    window.removeEventListener('resize', cover);
-    overlay.classList.remove('shown');
-    preview.releaseRenders();
+    if (cover) window.removeEventListener('resize', cover);
+    cover = null;
+    if (overlay) overlay.classList.remove('shown');
+    if (held) {
+      held = false;
+      preview.releaseRenders();
+    }
   };
   return {
+    begin() {
+      if (button) button.disabled = true;
+      preview.holdRenders();
+      held = true;
+      overlay = longImageOverlay();
+      cover = () => coverElement(overlay, document.getElementById('rightFrame'));
+      cover();
+      overlay.classList.add('shown');
+      window.addEventListener('resize', cover);
+    },
     endDrawing,
     end: () => {
-      endDrawing();
-      button.disabled = false;
+      try {
+        endDrawing();
+      } finally {
+        if (button) button.disabled = false;
+      }
     },
   };
 }

@@ -172,38 +172,37 @@ function showConversion(result) {
   retryFailedImages(article, (image, copy) => imageMarkup.set(copy, imageMarkup.get(image)));
 }
 
-// Content messages: converted off this thread, the latest text first (render/render-queue.js).
-// A conversion that runs past the limit leaves a plain notice in place of the article.
+// Content messages: converted off this thread, the latest text first (render/render-queue.js),
+// and shown unless the main page holds the article (render/render-hold.js). A conversion
+// that runs past the limit leaves a plain notice in place of the article.
 const RENDER_TIME_LIMIT_MS = 6000;
-let requestedRenders = 0;
-// The render after which the footnotes asked for last are added.
-let footnotesAfterRender = 0;
+let renderQueue = null;
 
-const renderQueue = createRenderQueue({
-  workerUrl: 'render/convert-worker.js',
-  timeLimit: RENDER_TIME_LIMIT_MS,
-  convertHere(text) {
-    try {
-      return { html: convertMarkdown(text), postprocessed: postprocessMarkdown };
-    } catch (error) {
-      return { error: String(error) };
-    }
+const articleUpdates = createArticleUpdates({
+  startQueue: ({ onResult, onTimeout }) => {
+    renderQueue = createRenderQueue({
+      workerUrl: 'render/convert-worker.js',
+      timeLimit: RENDER_TIME_LIMIT_MS,
+      convertHere(text) {
+        try {
+          return { html: convertMarkdown(text), postprocessed: postprocessMarkdown };
+        } catch (error) {
+          return { error: String(error) };
+        }
+      },
+      onResult,
+      onTimeout,
+    });
+    return renderQueue;
   },
-  onResult(result, render) {
-    // A conversion that ends while the main page draws the article waits like a message.
-    if (renderHold.defer('onContentChange', () => showResult(result, render))) return;
-    showResult(result, render);
-  },
-  onTimeout() {
-    if (renderHold.defer('onContentChange', showTimeout)) return;
-    showTimeout();
-  },
+  showResult,
+  showTimeout,
+  addFootnotes,
 });
 
-function showResult(result, render) {
+function showResult(result) {
   if (result.postprocessed !== undefined) postprocessMarkdown = result.postprocessed;
   showConversion(result);
-  if (footnotesAfterRender === render) addFootnotes();
 }
 
 function showTimeout() {
@@ -213,28 +212,33 @@ function showTimeout() {
 }
 
 function requestRender(text) {
-  if (!useIncrementalRender) {
-    setContent(text);
-    return;
-  }
-  requestedRenders += 1;
-  renderQueue.request(typeof text === 'string' ? text : '', requestedRenders);
+  const source = typeof text === 'string' ? text : '';
+  if (useIncrementalRender) articleUpdates.request(source);
+  else articleUpdates.showHere(() => setContent(source));
 }
 
 // For other pages and tests: how many renders content messages asked for, and whether
-// one is still under way.
+// one is still to be shown.
 function renderCount() {
-  return requestedRenders;
+  return articleUpdates.count();
 }
 
 function isRendering() {
-  return renderQueue.busy();
+  return articleUpdates.busy();
 }
 
 // Footnotes go on the article of the latest text asked for, once it is shown.
 function requestFootnotes() {
-  if (renderQueue.busy()) footnotesAfterRender = requestedRenders;
-  else addFootnotes();
+  articleUpdates.requestFootnotes();
+}
+
+// Called by the main page around its drawing of the article.
+function holdRenders() {
+  articleUpdates.hold();
+}
+
+function releaseRenders() {
+  articleUpdates.release();
 }
 
 function showRenderNotice() {
@@ -573,8 +577,6 @@ window.addEventListener('message', (event) => {
   if (data === null || typeof data !== 'object') return;
   const handler = Object.hasOwn(messageHandlers, data.type) ? messageHandlers[data.type] : null;
   if (!handler) return;
-  // While the main page draws the article, changes to it wait (render/render-hold.js).
-  if (renderHold.defer(data.type, () => handler(data))) return;
   handler(data);
 });
 

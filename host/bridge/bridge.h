@@ -23,8 +23,10 @@
 //                                      binary data travels as Base64 text (net/fetch.h)
 //   minimizeWindow(), toggleMaximizeWindow(), closeWindow() -> null
 //   storeSecret(name, text), readSecret(name) -> text or null, deleteSecret(name)
-//   loadArticle()                      -> the kept article, or null when none was kept
-//   keepArticle(text)                  -> null once `text` is the kept article (article_file.h)
+//   loadArticle()                      -> {text, time} of the kept article (time: of its change,
+//                                         milliseconds since 1970, or null), or null when none was kept
+//   keepArticle(text, time?)           -> null once `text` is the kept article, `time` being the
+//                                         change's, in milliseconds since 1970 (article_file.h)
 #pragma once
 
 #include <chrono>

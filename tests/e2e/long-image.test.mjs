@@ -36,6 +36,8 @@ before(async () => {
       response.writeHead(200, { 'Content-Type': 'image/png', 'Cache-Control': 'no-store' });
       response.end(bluePng);
     };
+    // Takes the connection and never answers, whoever asks.
+    if (request.url === '/hang.png') return;
     if (request.url === '/slow.png' && request.headers['user-agent'] === 'Tavrin') slowResponses.push(send);
     else send();
   });
@@ -206,7 +208,7 @@ test('the picture follows the preview mode and shows the theme\'s colours', asyn
     assert.ok(await preview().execute('window.scrollTo(0, document.body.scrollHeight); return scrollY > 0'));
     const file = newPath();
     const drawing = await exportWith([{ path: file }]);
-    assert.deepEqual(drawing.options, { logging: false, keys: ['logging', 'onclone'] });
+    assert.deepEqual(drawing.options, { logging: false, keys: ['logging', 'onclone', 'ignoreElements'] });
     assert.deepEqual([drawing.id, drawing.className, drawing.last, drawing.articles], ['tavrin', 'preview invisible', true, 2]);
     assert.equal(fs.readFileSync(file).subarray(0, 3).toString('hex'), 'ffd8ff');
     const size = jpegSize(file);
@@ -410,6 +412,64 @@ test('while an export runs: the preview is covered, the button does nothing, edi
   const drawings = await driver.executeScript('return window.drawings');
   assert.ok(drawings[drawings.length - 1].text.includes('slowmarker'), 'the picture shows the article as it was at the press');
   assert.equal(await driver.executeScript('return getComputedStyle(document.getElementById("longImageOverlay")).display'), 'none');
+});
+
+test('an image whose server never answers is left out after the wait and named, and the preview is free again', async () => {
+  assert.equal(await driver.executeScript('return longImageWaitMs'), 15000);
+  await setArticle([
+    `![blue](${server.url}/blue.png)`,
+    `![hang](${server.url}/hang.png)`,
+    'Hanging: hangmarker.',
+  ].join('\n\n'), 'hangmarker');
+  await driver.executeScript('longImageWaitMs = 1000');
+  try {
+    const messages = app.messages().length;
+    const file = newPath();
+    const drawing = await exportWith([{ path: file }]);
+    assert.deepEqual(drawing.images, ['data:image/png;base64,iVBORw0K']);
+    assert.ok(drawing.text.includes('hangmarker'));
+    assert.equal(jpegSize(file).height > 0, true);
+    assert.deepEqual(app.messages().slice(messages), [
+      { title: '长图缺少图片', text: `以下图片没有及时下载完成，长图中没有它们：\n${server.url}/hang.png` },
+    ]);
+    assert.equal(await driver.executeScript('return getComputedStyle(document.getElementById("longImageOverlay")).display'), 'none');
+    // The preview follows the editor again, and a second export runs.
+    await setArticle('After the wait: afterhangmarker.', 'afterhangmarker');
+    const again = await exportWith([{ path: newPath() }]);
+    assert.ok(again.text.includes('afterhangmarker'));
+  } finally {
+    await driver.executeScript('longImageWaitMs = 15000');
+  }
+});
+
+test('a conversion under way when the export starts does not hide an edit made during it', async () => {
+  await setArticle(`![slow](${server.url}/slow.png)\n\nAt the press: pressmarker.`, 'pressmarker');
+  const file = newPath();
+  app.setDialogs([{ path: file }]);
+  // In one go, so that nothing comes between: a text is sent to the converter, the export
+  // holds the preview, and a newer text arrives as the main page's message does.
+  await driver.executeScript(`
+    const preview = frameWindow('rightFrame');
+    preview.requestRender('Older text: oldermarker.');
+    window.exportLongImage();
+    preview.dispatchEvent(new preview.MessageEvent('message', {
+      data: { type: 'onContentChange', content: 'Newer text: newermarker.' }, origin: location.origin, source: window }));`);
+  await waitFor(() => slowResponses.length === 1, 10000, 'the export to fetch the image');
+  // Both conversions have ended while the export still waits for its image.
+  await waitFor(() => preview().execute('return !renderQueue.busy()'), 10000, 'the conversions');
+  assert.equal(await preview().execute('return document.getElementById("tavrin").textContent.includes("pressmarker")'), true);
+
+  for (const send of slowResponses.splice(0)) send();
+  await waitFor(async () => !(await exportButtonBusy()), 30000, 'the export to end');
+  const drawings = await driver.executeScript('return window.drawings');
+  assert.ok(drawings[drawings.length - 1].text.includes('pressmarker'), 'the picture shows the article at the press');
+  await waitFor(() => preview().execute(
+    'return document.querySelectorAll("#tavrin").length === 1 && document.getElementById("tavrin").textContent.includes("newermarker")'),
+  5000, 'the newer text in the preview');
+  const copied = await driver.executeAsyncScript(`const done = arguments[arguments.length - 1];
+    Promise.resolve(frameWindow('rightFrame').getContentForGzh()).then(done, (error) => done(String(error)));`);
+  assert.ok(copied.includes('newermarker') && !copied.includes('oldermarker'), copied.slice(0, 200));
+  assert.equal(fs.existsSync(file), true);
 });
 
 test('the button is offered only on WeChat', async () => {

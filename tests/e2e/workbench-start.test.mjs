@@ -2,6 +2,8 @@
 
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
 import { launch, frame, waitFor } from './harness/index.mjs';
 import {
   sampleArticle, waitForArticle, editorText, storedArticle, typeInEditor, isShown, closeAndRestart,
@@ -52,6 +54,39 @@ test('an emptied article is stored empty and replaced by the sample at the next 
   await waitFor(async () => (await storedArticle(app.driver)) === '', 5000, 'the empty article stored');
   await closeAndRestart(app);
   assert.equal(await waitForArticle(app.driver), sampleArticle);
+});
+
+test('a start restores the newer of the two kept copies; a copy without a time keeps the older order', async () => {
+  const file = path.join(app.dataDir, 'lastArticle.md');
+  const now = Date.now();
+  const local = 'Local storage copy: localmarker.';
+  const kept = 'Host copy: hostmarker.';
+  const cases = [
+    { name: 'another window wrote the host copy last', localTime: now - 60000, fileTime: now - 30000, restored: kept },
+    { name: 'local storage is newer', localTime: now - 10000, fileTime: now - 30000, restored: local },
+    { name: 'local storage written by an older version, without a time', localTime: null, fileTime: now - 30000, restored: local },
+  ];
+  for (const { name, localTime, fileTime, restored } of cases) {
+    // The start before has written its article back to both copies; then both are planted.
+    const previous = await editorText(app.driver);
+    await waitFor(async () => (await storedArticle(app.driver)) === previous
+      && fs.existsSync(file) && fs.readFileSync(file, 'utf8') === previous, 5000, 'the restored article kept');
+    await app.driver.executeScript(`localStorage.setItem('lastArticle', arguments[0]);
+      if (arguments[1] === null) localStorage.removeItem('lastArticleTime');
+      else localStorage.setItem('lastArticleTime', JSON.stringify({ time: arguments[1], length: arguments[0].length }));`,
+    local, localTime);
+    fs.writeFileSync(file, kept);
+    fs.utimesSync(file, fileTime / 1000, fileTime / 1000);
+    await closeAndRestart(app);
+    assert.equal(await waitForArticle(app.driver), restored, name);
+  }
+  // Typing keeps the time of the change with both copies.
+  await typeInEditor(app.driver, 'Typed. ');
+  const typed = await editorText(app.driver);
+  await waitFor(() => fs.readFileSync(file, 'utf8') === typed, 5000, 'the typed text kept');
+  const record = JSON.parse(await app.driver.executeScript('return localStorage.getItem("lastArticleTime")'));
+  assert.equal(record.length, typed.length);
+  assert.ok(Math.abs(fs.statSync(file).mtimeMs - record.time) < 1, `${fs.statSync(file).mtimeMs} ${record.time}`);
 });
 
 test('a stored theme that cannot be read is reported at start', async () => {

@@ -2,6 +2,9 @@
 // one, and a failure said rather than swallowed.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdint>
+
 #include <sys/stat.h>
 
 #include "bridge/article_file.h"
@@ -32,7 +35,32 @@ TEST_F(KeptArticle, AFiveMegabyteNonAsciiArticleComesBackWhole) {
     EXPECT_EQ(readFile(dataDir / "lastArticle.md"), article);
     // Another run of the program reads what this one kept.
     bridge::Bridge next(desktop, {dataDir, home.path()});
-    EXPECT_EQ(callBridge(next, "loadArticle", Json::array()).value, article);
+    EXPECT_EQ(callBridge(next, "loadArticle", Json::array()).value["text"], article);
+}
+
+TEST_F(KeptArticle, TheTimeOfTheChangeComesBackWithTheText) {
+    // A time in the past, as a change made before a slow write has.
+    const std::int64_t time = 1700000000123;
+    ASSERT_TRUE(callBridge(bridge, "keepArticle", Json::array({"timed", time})).ok);
+    Outcome outcome = callBridge(bridge, "loadArticle", Json::array());
+    ASSERT_TRUE(outcome.ok) << describe(outcome);
+    EXPECT_EQ(outcome.value, Json({{"text", "timed"}, {"time", time}}));
+
+    // Without a time, the file has that of its write.
+    const auto before = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::system_clock::now().time_since_epoch()).count();
+    ASSERT_TRUE(callBridge(bridge, "keepArticle", Json::array({"untimed"})).ok);
+    const auto written = callBridge(bridge, "loadArticle", Json::array()).value["time"].get<std::int64_t>();
+    EXPECT_GE(written, before - 1000);
+}
+
+TEST_F(KeptArticle, AnOddTimeIsRefusedAndNothingWritten) {
+    for (const Json& time : {Json("1700000000000"), Json(-1), Json(1e300), Json::object(), Json(true)}) {
+        Outcome outcome = callBridge(bridge, "keepArticle", Json::array({"text", time}));
+        ASSERT_FALSE(outcome.ok) << time.dump();
+        EXPECT_NE(outcome.error.find("invalid args `time` for keepArticle"), std::string::npos) << outcome.error;
+    }
+    EXPECT_TRUE(callBridge(bridge, "loadArticle", Json::array()).value.is_null());
 }
 
 TEST_F(KeptArticle, AFailureToWriteIsReported) {
@@ -51,7 +79,7 @@ TEST(ArticleFile, AnOlderWriteNeverReplacesANewerOne) {
     EXPECT_FALSE(file.waitForWrites(std::chrono::milliseconds(1)));
     EXPECT_EQ(file.write(second, "newer"), "");
     EXPECT_EQ(file.write(first, "older"), "");
-    EXPECT_EQ(file.read(), "newer");
+    EXPECT_EQ(file.read()->text, "newer");
     EXPECT_TRUE(file.waitForWrites(std::chrono::milliseconds(1)));
     // Nothing but the article itself is left beside it.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(home.path()), {}), 1);
