@@ -38,7 +38,7 @@ before(async () => {
     };
     // Takes the connection and never answers, whoever asks.
     if (request.url === '/hang.png') return;
-    if (request.url === '/slow.png' && request.headers['user-agent'] === 'Tavrin') slowResponses.push(send);
+    if (request.url.startsWith('/slow.png') && request.headers['user-agent'] === 'Tavrin') slowResponses.push(send);
     else send();
   });
   app = await launch();
@@ -443,7 +443,8 @@ test('an image whose server never answers is left out after the wait and named, 
 });
 
 test('a conversion under way when the export starts does not hide an edit made during it', async () => {
-  await setArticle(`![slow](${server.url}/slow.png)\n\nAt the press: pressmarker.`, 'pressmarker');
+  // An address of its own: the one before is remembered.
+  await setArticle(`![slow](${server.url}/slow.png?inflight)\n\nAt the press: pressmarker.`, 'pressmarker');
   const file = newPath();
   app.setDialogs([{ path: file }]);
   // In one go, so that nothing comes between: a text is sent to the converter, the export
