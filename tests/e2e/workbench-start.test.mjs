@@ -56,6 +56,21 @@ test('an emptied article is stored empty and replaced by the sample at the next 
   assert.equal(await waitForArticle(app.driver), sampleArticle);
 });
 
+test('a stored theme that cannot be read is reported at start', async () => {
+  // The start-up's own theme change stores its theme once the preview has it; only
+  // after that may the test plant its unreadable one.
+  await waitFor(() => frame(app.driver, 'rightFrame').execute('return customCss !== ""'), 10000,
+    'the stored theme applied');
+  await app.driver.executeScript('localStorage.setItem("gzhTheme", "no_such_theme")');
+  await closeAndRestart(app);
+  await waitFor(() => app.messages().length > 0, 10000, 'a message box');
+  const [message] = app.messages();
+  assert.equal(message.title, 'Error reading file');
+  assert.match(message.text, /no_such_theme/);
+  // The article is loaded all the same: it comes before the theme.
+  assert.equal(await waitForArticle(app.driver), sampleArticle);
+});
+
 test('a start restores the newer of the two kept copies; a copy without a time keeps the older order', async () => {
   const file = path.join(app.dataDir, 'lastArticle.md');
   const now = Date.now();
@@ -87,19 +102,4 @@ test('a start restores the newer of the two kept copies; a copy without a time k
   const record = JSON.parse(await app.driver.executeScript('return localStorage.getItem("lastArticleTime")'));
   assert.equal(record.length, typed.length);
   assert.ok(Math.abs(fs.statSync(file).mtimeMs - record.time) < 1, `${fs.statSync(file).mtimeMs} ${record.time}`);
-});
-
-test('a stored theme that cannot be read is reported at start', async () => {
-  // The start-up's own theme change stores its theme once the preview has it; only
-  // after that may the test plant its unreadable one.
-  await waitFor(() => frame(app.driver, 'rightFrame').execute('return customCss !== ""'), 10000,
-    'the stored theme applied');
-  await app.driver.executeScript('localStorage.setItem("gzhTheme", "no_such_theme")');
-  await closeAndRestart(app);
-  await waitFor(() => app.messages().length > 0, 10000, 'a message box');
-  const [message] = app.messages();
-  assert.equal(message.title, 'Error reading file');
-  assert.match(message.text, /no_such_theme/);
-  // The article is loaded all the same: it comes before the theme.
-  assert.equal(await waitForArticle(app.driver), sampleArticle);
 });
