@@ -276,7 +276,7 @@ test('a web image is fetched once across two exports and drawn, as is a local pi
     ['Failed to process image 1: HTTP 404', 'Failed to process image 1: HTTP 404']);
 });
 
-test('a drawing that fails, or an image report that cannot be shown, ends the export with its report', async () => {
+test('a drawing that fails, an image report that cannot be shown or a break in the export ends it with its report', async () => {
   await setArticle(`![gone](${server.url}/missing.png)\n\nFailures: failuremarker.`, 'failuremarker');
   const cases = [
     {
@@ -296,6 +296,14 @@ test('a drawing that fails, or an image report that cannot be shown, ends the ex
       tearDown: 'bridge = window.ownBridge;',
       messages: [{ title: 'Error during the image processing', text: 'no message box' }],
       line: 'An error occurred during the image processing: no message box',
+    },
+    {
+      name: 'the export breaks after holding the preview',
+      setUp: `window.ownOverlay = longImageOverlay;
+        longImageOverlay = () => { throw new Error('no overlay'); };`,
+      tearDown: 'longImageOverlay = window.ownOverlay;',
+      messages: [{ title: 'Error capturing with image', text: 'Error: no overlay' }],
+      line: 'Error exporting the long image: Error: no overlay',
     },
   ];
   for (const { name, setUp, tearDown, messages, line } of cases) {
