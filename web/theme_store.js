@@ -192,10 +192,11 @@ function setDraftReady(ready) {
 
 // The editor shows a theme past the size limit as a notice instead: its text would hold
 // the window for minutes. The theme can still be deleted, or replaced by an import.
-function oversizedThemeNotice(text) {
+function oversizedThemeNotice(text, editing) {
   const size = `${(text.length / (1024 * 1024)).toFixed(1)} MB`;
-  return `/* 这个主题有 ${size}，超过了 ${maxThemeSheetSizeText} 的上限，无法在编辑器中打开。\n` +
-    '   可以点击“删除”删除它，或导入一个样式表文件来代替它。 */\n';
+  const theme = editing ? '这个主题' : '当前主题';
+  const way = editing ? '可以点击“删除”删除它，或导入一个样式表文件来代替它。' : '可以导入一个样式表文件作为新主题。';
+  return `/* ${theme}有 ${size}，超过了 ${maxThemeSheetSizeText} 的上限，无法在编辑器中打开。\n   ${way} */\n`;
 }
 
 // Answers the editor page's announcement with the text to edit: the stored theme, or
@@ -213,7 +214,7 @@ async function loadCustomTheme() {
   }
   const editor = frameWindow('cssLeftFrame');
   if (draft.length > maxThemeSheetLength) {
-    editor.setContent(oversizedThemeNotice(draft));
+    editor.setContent(oversizedThemeNotice(draft, Boolean(selectedCustomTheme)));
     return;
   }
   customThemeDraft = draft;

@@ -80,11 +80,11 @@ test('saving is impossible until the editor holds the theme, and a failed read k
   try {
     for (const id of [String(stored.id), undefined]) {
       await openEditorPage(id);
-      assert.equal(await driver.executeScript('return document.getElementById("saveThemeButton").disabled'), true);
-      await driver.executeScript('saveCustomTheme()');
+      await driver.executeAsyncScript('saveCustomTheme().then(arguments[arguments.length - 1])');
       await clickFooterButton(driver, '保存');
       assert.equal(await isEditorOpen(driver), true, `editing ${id}`);
       assert.deepEqual(await storedRows(driver), rowsBefore, `editing ${id}`);
+      assert.equal(await driver.executeScript('return document.getElementById("saveThemeButton").disabled'), true);
       await closeEditor();
     }
     const shown = app.messages().length;
@@ -92,7 +92,7 @@ test('saving is impossible until the editor holds the theme, and a failed read k
     await openEditorPage(String(stored.id));
     await waitFor(() => app.messages().length > shown, 10000, 'the read failure');
     assert.match(app.messages()[shown].text, /磁盘读取失败/);
-    await driver.executeScript('saveCustomTheme()');
+    await driver.executeAsyncScript('saveCustomTheme().then(arguments[arguments.length - 1])');
     assert.equal(await isEditorOpen(driver), true);
     assert.deepEqual(await storedRows(driver), rowsBefore);
     await closeEditor();
