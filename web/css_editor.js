@@ -14,10 +14,15 @@ const editor = CodeMirror(document.body, {
   extraKeys: { 'Ctrl-I': 'indentAuto' },
 });
 
+// The importer and its libraries run in a worker (csstree/import-worker.js), which is
+// ended when an import runs past the time limit.
+const IMPORT_TIME_LIMIT_MS = 10000;
+const sheetImporter = createSheetImporter({ workerUrl: 'csstree/import-worker.js', timeLimit: IMPORT_TIME_LIMIT_MS });
+
 // Converts an imported style sheet and makes it the editor's text; rejects, leaving
-// the text as it was, when the converted sheet cannot be formatted.
+// the text as it was, when the sheet is refused, cannot be formatted or takes too long.
 async function loadCss(css) {
-  setContent(await importCss(css));
+  setContent(await sheetImporter.convert(css));
 }
 
 setTabInsertSpaces(true);

@@ -241,18 +241,29 @@ function releaseRenders() {
   articleUpdates.release();
 }
 
-function showRenderNotice() {
-  if (document.getElementById('render-notice')) return;
+// A plain notice in the page, known by its id; `first` puts it before the article, which
+// stays the page's last child.
+function showNotice(id, text, first = false) {
+  if (document.getElementById(id)) return;
   const notice = document.createElement('p');
-  notice.id = 'render-notice';
+  notice.id = id;
   notice.className = 'preview';
-  notice.textContent = '这篇文章过于复杂，无法在合理的时间内显示预览。编辑器中的文字不受影响。';
-  document.body.appendChild(notice);
+  notice.textContent = text;
+  if (first) document.body.prepend(notice);
+  else document.body.appendChild(notice);
+}
+
+function hideNotice(id) {
+  const notice = document.getElementById(id);
+  if (notice) notice.remove();
+}
+
+function showRenderNotice() {
+  showNotice('render-notice', '这篇文章过于复杂，无法在合理的时间内显示预览。编辑器中的文字不受影响。');
 }
 
 function hideRenderNotice() {
-  const notice = document.getElementById('render-notice');
-  if (notice) notice.remove();
+  hideNotice('render-notice');
 }
 
 // ---------------------------------------------------------------------------
@@ -387,7 +398,12 @@ function setHighlight(css) {
   highlightCss = css;
 }
 
+// Throws ThemeTooComplexError for a theme too large or nested too deep to prepare in
+// good time (the parser slows down sharply with nesting in values).
 function prepareTheme(css, settings) {
+  if (css.length > maxThemeSheetLength || exceedsNestingDepth(css, maxThemeNestingDepth, '([')) {
+    throw new ThemeTooComplexError();
+  }
   const resolved = replaceCSSVariables(css);
   try {
     return modifyCodeblockCss(resolved, settings.fontSize, settings.fontFamily);
@@ -397,10 +413,20 @@ function prepareTheme(css, settings) {
   }
 }
 
+// A theme that cannot be prepared is not applied, and the preview says that the theme,
+// not the article, is at fault.
 function setCustomTheme(css) {
   formulaCache.forgetAll();
   removeLayer('theme');
-  customCss = prepareTheme(css, codeblockSettings);
+  hideNotice('theme-notice');
+  try {
+    customCss = prepareTheme(css, codeblockSettings);
+  } catch (error) {
+    console.warn('主题未能应用', error);
+    customCss = '';
+    showNotice('theme-notice',
+      '当前主题过大或过于复杂，无法在合理的时间内准备好，预览没有使用它。请换一个主题，或在主题编辑器中删除它。', true);
+  }
   setStyleText('theme', customCss);
 }
 

@@ -16,6 +16,11 @@ const customThemeTable = `CREATE TABLE IF NOT EXISTS CustomTheme (
 
 let hideTimeout = null;
 
+// Whether the draft holds the text the editor was opened on. Until it does (the editor
+// page still loading, the theme's row not read yet or not readable, a theme too large
+// to show), saving would write an empty or stray text over the stored theme.
+let customThemeDraftReady = false;
+
 // ---- Database ------------------------------------------------------------------------
 
 async function openThemeDatabase() {
@@ -163,6 +168,7 @@ function showCssEditor(id) {
   if (oldDeleteButton) oldDeleteButton.remove();
   selectedCustomTheme = id ? String(id) : '';
   customThemeDraft = '';
+  setDraftReady(false);
   // A fresh editor page, which announces itself with onReadyCss.
   document.getElementById('cssLeftFrame').src = '/css_editor.html';
   if (selectedCustomTheme) {
@@ -179,8 +185,23 @@ function showCssEditor(id) {
   hideThemeOverlay();
 }
 
+function setDraftReady(ready) {
+  customThemeDraftReady = ready;
+  document.getElementById('saveThemeButton').disabled = !ready;
+}
+
+// The editor shows a theme past the size limit as a notice instead: its text would hold
+// the window for minutes. The theme can still be deleted, or replaced by an import.
+function oversizedThemeNotice(text, editing) {
+  const size = `${(text.length / (1024 * 1024)).toFixed(1)} MB`;
+  const theme = editing ? '这个主题' : '当前主题';
+  const way = editing ? '可以点击“删除”删除它，或导入一个样式表文件来代替它。' : '可以导入一个样式表文件作为新主题。';
+  return `/* ${theme}有 ${size}，超过了 ${maxThemeSheetSizeText} 的上限，无法在编辑器中打开。\n   ${way} */\n`;
+}
+
 // Answers the editor page's announcement with the text to edit: the stored theme, or
-// for a new theme a copy of the theme in use, read afresh from its source.
+// for a new theme a copy of the theme in use, read afresh from its source. A read that
+// fails leaves saving impossible, so the stored theme stays as it was.
 async function loadCustomTheme() {
   let draft;
   try {
@@ -191,7 +212,14 @@ async function loadCustomTheme() {
     await reportReadError(error, 'Error reading file');
     return;
   }
-  frameWindow('cssLeftFrame').setContent(draft);
+  const editor = frameWindow('cssLeftFrame');
+  if (draft.length > maxThemeSheetLength) {
+    editor.setContent(oversizedThemeNotice(draft, Boolean(selectedCustomTheme)));
+    return;
+  }
+  customThemeDraft = draft;
+  setDraftReady(true);
+  editor.setContent(draft);
 }
 
 function updateThemePreview() {
@@ -201,6 +229,11 @@ function updateThemePreview() {
 
 // A save that fails keeps the dialog open, so nothing typed is lost.
 async function saveCustomTheme() {
+  if (!customThemeDraftReady) return;
+  if (customThemeDraft.length > maxThemeSheetLength) {
+    await showMessage(`主题超过 ${maxThemeSheetSizeText}，无法保存。请删减后再保存。`, '无法保存自定义主题');
+    return;
+  }
   const savedAt = new Date().toISOString();
   try {
     await openThemeDatabase();
@@ -248,7 +281,11 @@ async function openCssFile() {
     });
     if (!path) return;
     const text = await readAsText(path);
-    await frameWindow('cssLeftFrame').loadCss(text);
+    const editor = frameWindow('cssLeftFrame');
+    await editor.loadCss(text);
+    // The imported text is the user's choice, also over an editor that could not be filled.
+    customThemeDraft = editor.getContent();
+    setDraftReady(true);
   } catch (error) {
     await reportReadError(error, '文件读取失败');
   }

@@ -1,8 +1,9 @@
 // Adapting style sheets written for other Markdown tools to the article's theme
 // layout: every rule scoped under #tavrin, only selectors the rendered article can
 // match and the WeChat copy can carry, no at-rules, defaults for images and tables.
-// Pure text-to-text functions; they find css-tree as the global `csstree` and the
-// formatter as the globals `prettier` and `prettierPlugins`.
+// Pure text-to-text functions; they find css-tree as the global `csstree`, the
+// formatter as the globals `prettier` and `prettierPlugins`, and the theme limits of
+// theme_limits.js. They run in the import worker (csstree/import-worker.js).
 
 const allowedTypeSelector = [
   '*', 'h1', 'h2', 'h3', 'h4', 'h5', 'h6', 'p', 'em', 'strong', 'ul', 'ol', 'li', 'img', 'table',
@@ -302,14 +303,50 @@ function formatCss(css) {
   });
 }
 
-// Converting and formatting run on the page's thread and take seconds for a few hundred
-// kilobytes; themes are a few tens of kilobytes, so larger files are refused rather
-// than left to freeze the window.
-const maxImportedSheetLength = 512 * 1024;
+// Sheets refused before or after converting: too large, nested too deep for the parser
+// and the formatter, or with a line too long for the editor to show in good time.
+class SheetRefusedError extends Error {
+  constructor(message) {
+    super(message);
+    this.name = 'Error';
+    this.refused = true;
+  }
+}
 
-// An imported style sheet file, converted and formatted.
+// The editor takes seconds to show one line of some tens of thousands of characters,
+// and its time grows with the square of the length.
+const maxImportedLineLength = 20000;
+
+function longestLineLength(text) {
+  let longest = 0;
+  for (const line of text.split('\n')) longest = Math.max(longest, line.length);
+  return longest;
+}
+
+// An imported style sheet file, converted and formatted. Themes are a few tens of
+// kilobytes: larger files are refused rather than converted.
 async function importCss(css) {
   const text = String(css);
-  if (text.length > maxImportedSheetLength) throw new Error('样式表文件过大（超过 512 KB），无法导入');
-  return formatCss(parseCss(text, headingSpanMode));
+  if (text.length > maxThemeSheetLength) {
+    throw new SheetRefusedError(`样式表文件过大（超过 ${maxThemeSheetSizeText}），无法导入`);
+  }
+  if (exceedsNestingDepth(text)) {
+    throw new SheetRefusedError(`样式表嵌套过深（超过 ${maxThemeNestingDepth} 层），无法导入`);
+  }
+  const formatted = await formatCss(parseCss(text, headingSpanMode));
+  if (longestLineLength(formatted) > maxImportedLineLength) {
+    throw new SheetRefusedError(`样式表中有超过 ${maxImportedLineLength} 个字符的一行，编辑器无法及时显示，没有导入`);
+  }
+  return formatted;
+}
+
+// What the writer is shown for a failed import: the formatter's own report on a sheet
+// that is not CSS, and the refusals above, as they are; anything else is a fault of the
+// engine (a stack run out on a sheet the checks let through, say), whose text means
+// nothing to the writer.
+function importFailure(error) {
+  const formatterReport = error && error.name === 'SyntaxError' && /^CssSyntaxError/.test(String(error.message));
+  if (formatterReport || (error && error.refused === true)) return { name: error.name, message: String(error.message) };
+  console.error('样式表转换失败', error);
+  return { name: 'Error', message: '样式表过于复杂（嵌套过深或结构异常），无法转换，没有导入' };
 }

@@ -11,12 +11,19 @@
 // (render/parts-delta.js): the queue keeps those parts and tells the worker which
 // result it holds, so a result never applies to other parts than it was taken from.
 //
-// createRenderQueue({ workerUrl, timeLimit, convertHere, onResult, onTimeout })
+// A limit that passes while the page's own thread is busy (preparing a large theme, say)
+// is not the conversion's fault: its answer may be waiting behind that work. A timer that
+// fires more than `lateness` ms after it was due gives the answer `grace` ms more.
+//
+// createRenderQueue({ workerUrl, timeLimit, convertHere, onResult, onTimeout, now })
 //   request(text, extra)  asks for a conversion; `extra` comes back with its result
 //   busy()                true while a conversion runs or a text waits
 //   onResult(result, extra) with { html, postprocessed } or { error }
 
-function createRenderQueue({ workerUrl, timeLimit, convertHere, onResult, onTimeout }) {
+const RENDER_TIMER_LATENESS_MS = 1000;
+const RENDER_TIMER_GRACE_MS = 500;
+
+function createRenderQueue({ workerUrl, timeLimit, convertHere, onResult, onTimeout, now = () => performance.now() }) {
   let worker = null;
   let workerFailed = typeof Worker !== 'function';
   let running = null; // { id, text, extra, timer }
@@ -89,6 +96,11 @@ function createRenderQueue({ workerUrl, timeLimit, convertHere, onResult, onTime
   }
 
   function giveUp() {
+    if (!running.graced && now() - running.due > RENDER_TIMER_LATENESS_MS) {
+      running.graced = true;
+      running.timer = setTimeout(giveUp, RENDER_TIMER_GRACE_MS);
+      return;
+    }
     const { text, extra } = running;
     running = null;
     endWorker();
@@ -117,7 +129,7 @@ function createRenderQueue({ workerUrl, timeLimit, convertHere, onResult, onTime
     if (!worker) startWorker();
     const id = nextId;
     nextId += 1;
-    running = { id, text, extra, timer: setTimeout(giveUp, timeLimit) };
+    running = { id, text, extra, timer: setTimeout(giveUp, timeLimit), due: now() + timeLimit, graced: false };
     worker.postMessage({ id, text, baseId: held.id });
   }
 
