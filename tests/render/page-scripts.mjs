@@ -24,6 +24,7 @@ export function pageContext(globals = {}) {
   const context = vm.createContext({
     console,
     btoa,
+    performance,
     Map, Set,
     marked: require('marked'),
     markedHighlight: require('marked-highlight'),
