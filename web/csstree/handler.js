@@ -307,9 +307,12 @@ function formatCss(css) {
 // than left to freeze the window.
 const maxImportedSheetLength = 512 * 1024;
 
-// An imported style sheet file, converted and formatted.
+// An imported style sheet file, converted and formatted. Rules nested past the bound
+// (css_nesting_bound.js) are dropped first, and the result says so at its top.
 async function importCss(css) {
   const text = String(css);
   if (text.length > maxImportedSheetLength) throw new Error('样式表文件过大（超过 512 KB），无法导入');
-  return formatCss(parseCss(text, headingSpanMode));
+  const bounded = boundCssNesting(text);
+  const formatted = await formatCss(parseCss(bounded.text, headingSpanMode));
+  return bounded.dropped ? `/* 样式嵌套过深，超出 ${CSS_NESTING_LIMIT} 层的规则已忽略。 */\n${formatted}` : formatted;
 }
