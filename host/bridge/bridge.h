@@ -25,6 +25,8 @@
 //   storeSecret(name, text), readSecret(name) -> text or null, deleteSecret(name)
 //   loadArticle()                      -> the kept article, or null when none was kept
 //   keepArticle(text)                  -> null once `text` is the kept article (article_file.h)
+//   leaveSafeMode()                    -> null; the writer goes on from a safe start of the
+//                                         caller's window (crash_record.h)
 #pragma once
 
 #include <chrono>
@@ -45,6 +47,7 @@ namespace tavrin::bridge {
 
 class DroppedFiles;
 class ArticleFile;
+class CrashRecord;
 class FileAccess;
 
 struct BridgeConfig {
@@ -79,6 +82,10 @@ public:
     // the program ends. Returns whether they all finished.
     bool finishWrites(std::chrono::milliseconds limit);
 
+    // The abnormal ends of the windows' web processes, which the shell notes and
+    // consults before it loads a window's page.
+    CrashRecord& crashRecord() { return *services_->crashes; }
+
     // Shared by the operation handlers; they keep these alive while work is pending.
     struct Services {
         Desktop& desktop;
@@ -87,6 +94,7 @@ public:
         std::shared_ptr<db::DatabaseRegistry> databases;
         std::shared_ptr<DroppedFiles> drops;
         std::shared_ptr<ArticleFile> article;
+        std::shared_ptr<CrashRecord> crashes;
     };
 
 private:

@@ -4,9 +4,9 @@
 // plain notice, its style sheet cut to 64 levels, and no web process lost.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { bridgeCall, frame, launch, waitFor } from './harness/index.mjs';
+import { frame, launch, waitFor } from './harness/index.mjs';
 import { closeAndRestart, editorText, typeInEditor, waitForArticle } from './workbench-helpers.mjs';
-import { clickFooterButton, settleEditorDialog, waitForClosedEditor } from './theme-store-helpers.mjs';
+import { clickFooterButton, settleEditorDialog, storeCustomTheme, waitForClosedEditor } from './theme-store-helpers.mjs';
 
 const deepArticle = `<style>\n${'p{'.repeat(1000)}color:red${'}'.repeat(1000)}\n</style>\n\nbody text`;
 const deepTheme = `${'#tavrin p{'.repeat(1000)}color:red${'}'.repeat(1000)}`;
@@ -91,15 +91,7 @@ test('an article holding a style sheet nested 1000 deep opens, renders and takes
 test('a custom theme nested 1000 deep, chosen for WeChat, applies cut to 64 levels after a restart', async () => {
   const article = 'body text';
   await app.driver.executeScript('localStorage.setItem("lastArticle", arguments[0])', article);
-  const inserted = await bridgeCall(app.driver, 'invokeCommand', 'executeStatement', {
-    db: 'sqlite:data.db',
-    query: 'INSERT INTO CustomTheme (name, content, createdAt) VALUES (?, ?, ?);',
-    values: ['自定义主题', deepTheme, new Date().toISOString()],
-  });
-  assert.equal(inserted.ok, true, JSON.stringify(inserted));
-  const rows = await bridgeCall(app.driver, 'invokeCommand', 'selectRows',
-    { db: 'sqlite:data.db', query: 'SELECT id FROM CustomTheme', values: [] });
-  const themeId = `customTheme${rows.value[rows.value.length - 1].id}`;
+  const themeId = await storeCustomTheme(app.driver, deepTheme);
   await app.driver.executeScript('localStorage.setItem("gzhTheme", arguments[0])', themeId);
   await closeAndRestart(app);
   await assertEditorTakesKeys(article);
