@@ -79,6 +79,14 @@ test('an article holding a style sheet nested 1000 deep opens, renders and takes
   assert.match(copy, /body text/);
   assert.doesNotMatch(copy, /嵌套/);
 
+  // An SVG style element is read as a style sheet too.
+  const svgArticle = `<svg><style>${'p{'.repeat(1000)}color:red${'}'.repeat(1000)}</style></svg>\n\nbody text`;
+  await frame(app.driver, 'leftFrame').execute('setContent(arguments[0])', svgArticle);
+  await waitFor(async () => (await frame(app.driver, 'rightFrame').execute(
+    'return Boolean(document.querySelector("#tavrin svg style"))')), 20000, 'the SVG article');
+  await waitForNotice('文章中的样式嵌套过深');
+  assert.equal(await deepestNesting('rightFrame', 'return document.querySelector("#tavrin svg style").textContent'), 64);
+
   // Without the deep rules the notice goes.
   await app.driver.executeScript('localStorage.setItem("lastArticle", "plain body text")');
   await closeAndRestart(app);
