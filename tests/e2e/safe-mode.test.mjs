@@ -44,13 +44,26 @@ function webProcesses() {
   return children;
 }
 
-// Ends the web processes as a crash would and waits until the program has noticed.
-async function endWebProcess(endsBefore) {
+// The kept article file as it is now: each load of the page keeps the article anew.
+function keptArticleVersion() {
+  try {
+    const stat = fs.statSync(path.join(app.dataDir, 'lastArticle.md'));
+    return `${stat.ino}:${stat.mtimeMs}`;
+  } catch {
+    return null;
+  }
+}
+
+// Ends the web processes as a crash would and waits until the page has loaded again: a
+// web process ended while it starts up takes the whole program with it (the engine
+// aborts), which no page can cause.
+async function endWebProcess() {
+  const endsBefore = (app.log().match(endWarning) || []).length;
   const running = await waitFor(() => webProcesses().length > 0 && webProcesses(), 15000, 'a web process');
+  const kept = keptArticleVersion();
   for (const pid of running) process.kill(pid, 'SIGKILL');
   await waitFor(() => (app.log().match(endWarning) || []).length > endsBefore, 15000, 'the program to notice the end');
-  // The page is loaded again in a new process.
-  await waitFor(() => webProcesses().some((pid) => !running.includes(pid)), 15000, 'the new web process');
+  await waitFor(() => keptArticleVersion() !== kept, 20000, 'the page to load again');
 }
 
 function previewState() {
@@ -72,8 +85,8 @@ function safeMessage() {
 
 test('two ends of the web process in a short time make the next start safe, until the writer goes on', async () => {
   await waitFor(async () => (await previewState()).article === article, 20000, 'the article in the preview');
-  await endWebProcess(0);
-  await endWebProcess(1);
+  await endWebProcess();
+  await endWebProcess();
   assert.match(app.log(), /starting its page safe/);
   // The WebDriver session ended with the first end; the program is still running.
   await app.restart();
@@ -103,6 +116,15 @@ test('two ends of the web process in a short time make the next start safe, unti
     5000, 'the edit kept');
   assert.equal((await previewState()).renders, 0);
 
+  // The theme list opens over the message: its entries take clicks.
+  await app.driver.findElement({ id: 'gzhThemeButton' }).click();
+  const listOnTop = await app.driver.executeScript(`
+    const item = document.getElementById(arguments[0]).getBoundingClientRect();
+    const hit = document.elementFromPoint(item.left + 20, item.top + item.height / 2);
+    return Boolean(hit && hit.closest('#themeOverlay'));`, themeId);
+  assert.equal(listOnTop, true);
+  await app.driver.executeScript('hideThemeOverlay()');
+
   // Going on renders the article in the writer's theme and tells the host.
   await app.driver.findElement({ id: 'leaveSafeModeButton' }).click();
   await waitFor(async () => (await previewState()).article === `${article}!`, 20000, 'the article in the preview');
@@ -120,8 +142,8 @@ test('two ends of the web process in a short time make the next start safe, unti
   await waitFor(async () => (await previewState()).article === `${article}!`, 20000, 'the article in the preview');
 
   // An article that still ends the process comes back to a safe start, not a loop.
-  await endWebProcess((app.log().match(endWarning) || []).length);
-  await endWebProcess((app.log().match(endWarning) || []).length);
+  await endWebProcess();
+  await endWebProcess();
   await app.restart();
   assert.equal(await app.driver.getCurrentUrl(), `${origin}index.html?safe=1`);
   assert.equal((await safeMessage()).shown, true);
