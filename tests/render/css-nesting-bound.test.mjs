@@ -3,23 +3,13 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { loadPageScripts, root } from './page-scripts.mjs';
+import { braceDepth } from './brace-depth.mjs';
 
 const page = loadPageScripts(['css_nesting_bound.js']);
 
 const nested = (depth, inner = 'color:red') => `${'p{'.repeat(depth)}${inner}${'}'.repeat(depth)}`;
 const kept = (text) => ({ text, dropped: false });
 const cut = (text) => ({ text, dropped: true });
-
-// The deepest brace nesting of text that holds braces only as blocks.
-function braceDepth(text) {
-  let depth = 0;
-  let deepest = 0;
-  for (const c of text) {
-    if (c === '{') deepest = Math.max(deepest, ++depth);
-    else if (c === '}') depth = Math.max(0, depth - 1);
-  }
-  return deepest;
-}
 
 test('statements nested deeper than 64 blocks are dropped whole, everything else kept as it was', () => {
   const cases = [
