@@ -148,3 +148,26 @@ test('two ends of the web process in a short time make the next start safe, unti
   assert.equal(await app.driver.getCurrentUrl(), `${origin}index.html?safe=1`);
   assert.equal((await safeMessage()).shown, true);
 });
+
+// An image is a document of its own to the engine, out of the reach of the style
+// bound: an SVG image whose style sheet nests a thousand levels ends the web process
+// whenever the preview shows it.
+test('an article that ends the web process at every render comes back in a safe start', async () => {
+  await app.driver.findElement({ id: 'leaveSafeModeButton' }).click();
+  await waitFor(async () => (await previewState()).article !== null, 20000, 'the article in the preview');
+  const svg = `<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"><style>${'p{'.repeat(1000)}fill:red`
+    + `${'}'.repeat(1000)}</style><rect width="10" height="10"/></svg>`;
+  const fatal = `fatal image\n\n![x](data:image/svg+xml,${encodeURIComponent(svg)})`;
+  const endsBefore = (app.log().match(endWarning) || []).length;
+  await frame(app.driver, 'leftFrame').execute('setContent(arguments[0])', fatal).catch(() => {});
+  // Ended by the render, then again by the render after the reload; then the safe load.
+  await waitFor(() => (app.log().match(endWarning) || []).length >= endsBefore + 2, 30000, 'two ends');
+  await waitFor(() => /starting its page safe/.test(app.log().split(endWarning).pop()), 20000, 'the safe load');
+  await app.restart();
+
+  assert.equal(await app.driver.getCurrentUrl(), `${origin}index.html?safe=1`);
+  assert.equal(await waitFor(async () => (await editorText(app.driver)) === fatal || null, 20000,
+    'the article in the editor'), true);
+  assert.equal((await safeMessage()).shown, true);
+  assert.equal((await previewState()).article, null);
+});
