@@ -1,8 +1,12 @@
 // The theme editor's preview: a fixed sample article shown in the style sheet being
 // edited. Links only show how they look; clicks go to the main page as a notice.
 
+// The draft as the engine may read it: nesting bounded (css_nesting_bound.js), with the
+// preview's notice when rules were dropped.
 function setCss(css) {
-  document.getElementById('theme').textContent = css;
+  const { text, dropped } = boundCssNesting(css);
+  document.getElementById('theme').textContent = text;
+  showNestingNotice({ theme: dropped });
 }
 
 document.addEventListener('click', (event) => {

@@ -195,20 +195,24 @@ async function getThemeText(themeId) {
 
 async function onUpdate() {
   const highlightCss = await fetchAssetText(highlightSheetPath(codeblockSettings.hightlightTheme));
+  const themeValue = await themeTextForPreview(selectedTheme, customThemeContent);
   postToFrame('rightFrame', {
     type: 'onUpdate',
     highlightCss,
     previewMode,
-    themeValue: customThemeContent,
+    themeValue,
     codeblockSettings,
   });
   schedulePreflightCheck();
 }
 
-// The preview renders the article afresh; footnotes, while switched on, follow every rendering.
+// The preview renders the article afresh; footnotes, while switched on, follow every
+// rendering. After a safe start it renders nothing until the writer goes on (safe_mode.js).
 function onContentChange() {
-  postToFrame('rightFrame', { type: 'onContentChange', content });
-  if (isFootnotes) postToFrame('rightFrame', { type: 'onFootnoteChange' });
+  if (!safeMode) {
+    postToFrame('rightFrame', { type: 'onContentChange', content });
+    if (isFootnotes) postToFrame('rightFrame', { type: 'onFootnoteChange' });
+  }
   schedulePreflightCheck();
 }
 
@@ -232,7 +236,7 @@ function onFootnoteChange(button) {
   button.classList.toggle('active', isFootnotes);
   button.setAttribute('aria-pressed', String(isFootnotes));
   if (isFootnotes) {
-    postToFrame('rightFrame', { type: 'onFootnoteChange' });
+    if (!safeMode) postToFrame('rightFrame', { type: 'onFootnoteChange' });
     schedulePreflightCheck();
   } else {
     onContentChange();
@@ -260,10 +264,11 @@ async function changeTheme(theme) {
     customThemeContent = await getThemeText(theme);
     const settings = onGzh ? codeblockSettings : defaultCodeblockSettings;
     const highlightCss = await fetchAssetText(highlightSheetPath(settings.hightlightTheme));
+    const themeValue = await themeTextForPreview(theme, customThemeContent);
     postToFrame('rightFrame', {
       type: 'onUpdate',
       highlightCss,
-      themeValue: customThemeContent,
+      themeValue,
       codeblockSettings: settings,
     });
     schedulePreflightCheck();

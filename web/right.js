@@ -20,6 +20,8 @@ let codeblockSettings = getCodeblockSettings();
 let macStyle = false;
 let isScrollingFromScript = false;
 let postprocessMarkdown = '';
+// Whether the current theme lost rules to the nesting bound (render/style-nesting.js).
+let themeNestingDropped = false;
 
 // The configured parser, and the incremental converter that gives the same HTML as its
 // parse, reusing the work on unchanged blocks.
@@ -148,6 +150,7 @@ function showConversion(result) {
   if (result.error !== undefined) {
     console.warn('文章转换失败', result.error);
     if (article) discardArticle(article);
+    updateNestingNotice();
     return;
   }
   if (result.parts === undefined || !usePatching) {
@@ -170,6 +173,11 @@ function showConversion(result) {
   }
   handleImages(article);
   retryFailedImages(article, (image, copy) => imageMarkup.set(copy, imageMarkup.get(image)));
+  updateNestingNotice();
+}
+
+function updateNestingNotice() {
+  showNestingNotice({ article: holdsBoundedStyles(document.getElementById('tavrin')), theme: themeNestingDropped });
 }
 
 // Content messages: converted off this thread, the latest text first (render/render-queue.js),
@@ -209,6 +217,7 @@ function showTimeout() {
   const previous = document.getElementById('tavrin');
   if (previous) discardArticle(previous);
   showRenderNotice();
+  updateNestingNotice();
 }
 
 function requestRender(text) {
@@ -313,7 +322,10 @@ function removeNavigation(root) {
 // made by this page asks once. The function returned, run once the new nodes are in the
 // page, puts the elements in and returns the map from placeholder to element.
 function prepareNewNodes(roots, previous) {
-  for (const root of roots) removeNavigation(root);
+  for (const root of roots) {
+    removeNavigation(root);
+    boundStyleElements(root);
+  }
   if (!roots.some((root) => root.querySelector('img'))) return () => null;
   const reusable = reusableImages(previous);
   const moves = [];
@@ -350,6 +362,7 @@ function buildArticle(html, previous) {
   if (!html.includes('<img')) {
     article.innerHTML = html;
     removeNavigation(article);
+    boundStyleElements(article);
     return article;
   }
   const template = document.createElement('template');
@@ -419,8 +432,13 @@ function setCustomTheme(css) {
   formulaCache.forgetAll();
   removeLayer('theme');
   hideNotice('theme-notice');
+  themeNestingDropped = false;
   try {
-    customCss = prepareTheme(css, codeblockSettings);
+    // Measured before bounding, which reads the whole text.
+    if (css.length > maxThemeSheetLength) throw new ThemeTooComplexError();
+    const theme = boundedThemeText(css, (text) => prepareTheme(text, codeblockSettings));
+    customCss = theme.text;
+    themeNestingDropped = theme.dropped;
   } catch (error) {
     console.warn('主题未能应用', error);
     customCss = '';
@@ -428,6 +446,7 @@ function setCustomTheme(css) {
       '当前主题过大或过于复杂，无法在合理的时间内准备好，预览没有使用它。请换一个主题，或在主题编辑器中删除它。', true);
   }
   setStyleText('theme', customCss);
+  updateNestingNotice();
 }
 
 function setCodeblockSettings(settings) {

@@ -222,7 +222,9 @@ async function loadCustomTheme() {
   editor.setContent(draft);
 }
 
+// After a safe start the draft, a custom theme, waits until the writer goes on.
 function updateThemePreview() {
+  if (safeMode) return;
   const preview = frameWindow('cssRightFrame');
   if (preview && typeof preview.setCss === 'function') preview.setCss(customThemeDraft);
 }

@@ -18,6 +18,7 @@ AppWindow::AppWindow(std::string label, GtkWindow* window, WebKitWebView* view, 
                      bridge::Bridge& bridge, std::function<void()> closed)
     : label_(std::move(label)),
       pageUri_(std::string(kOrigin) + "/" + page),
+      crashes_(bridge.crashRecord()),
       window_(retain(window)),
       view_(retain(view)),
       closed_(std::move(closed)),
@@ -33,8 +34,18 @@ AppWindow::AppWindow(std::string label, GtkWindow* window, WebKitWebView* view, 
     crashConnection_ = connectSignal(view, "web-process-terminated", onWebProcessTerminated, this);
     loadConnection_ = connectSignal(view, "load-changed", onLoadChanged, this);
     viewCloseConnection_ = connectSignal(view, "close", onViewClose, this);
+    loadPage();
+}
+
+// After its web process has ended twice in a short time, the page starts safe: it
+// neither renders the article nor applies the custom theme until the writer goes on.
+// The flag is part of the address that only the host loads, out of any article's reach.
+void AppWindow::loadPage() {
+    const bool safe = crashes_.startsSafe(label_);
+    if (safe) g_warning("the %s window's web process keeps ending; starting its page safe", label_.c_str());
+    const std::string uri = safe ? pageUri_ + "?safe=1" : pageUri_;
     navigation_.expectWindowPage();
-    webkit_web_view_load_uri(view, pageUri_.c_str());
+    webkit_web_view_load_uri(view_.get(), uri.c_str());
 }
 
 AppWindow::~AppWindow() {
@@ -97,17 +108,16 @@ void AppWindow::onDestroy(GtkWidget*, gpointer data) {
 }
 
 // The user gets the program back, with the stored article, instead of a dead window.
-gboolean AppWindow::onWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
-                                           gpointer data) {
+gboolean AppWindow::onWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
     auto* self = static_cast<AppWindow*>(data);
     if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API || !self->open_) return FALSE;
+    self->crashes_.noteAbnormalEnd(self->label_, bridge::CrashRecord::Clock::now());
     if (++self->crashesSinceLoad_ > kMaxReloadsWithoutLoad) {
         g_warning("the %s window's page keeps failing; not reloading it again", self->label_.c_str());
         return FALSE;
     }
     g_warning("the %s window's web process ended unexpectedly; reloading its page", self->label_.c_str());
-    self->navigation_.expectWindowPage();
-    webkit_web_view_load_uri(view, self->pageUri_.c_str());
+    self->loadPage();
     return TRUE;
 }
 

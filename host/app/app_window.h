@@ -9,6 +9,7 @@
 #include "app/gobject_ptr.h"
 #include "app/navigation_rules.h"
 #include "app/web_runtime.h"
+#include "bridge/crash_record.h"
 
 #include <functional>
 #include <memory>
@@ -39,6 +40,7 @@ public:
     void close();
 
 private:
+    void loadPage();
     void startDrag();
     static void onDestroy(GtkWidget*, gpointer self);
     static void onPageFlushed(GObject* view, GAsyncResult* result, gpointer window);
@@ -48,6 +50,7 @@ private:
 
     std::string label_;
     std::string pageUri_;
+    bridge::CrashRecord& crashes_;
     GObjectPtr<GtkWindow> window_;
     GObjectPtr<WebKitWebView> view_;
     std::unique_ptr<BridgeChannel> channel_;

@@ -88,7 +88,7 @@
     'invokeCommand', 'emitWindowEvent', 'openFileDialog', 'saveFileDialog', 'showMessage',
     'readFileText', 'writeFileBytes', 'droppedFileFolder', 'resolveResourcePath', 'appVersion', 'openExternal',
     'httpFetch', 'minimizeWindow', 'toggleMaximizeWindow', 'closeWindow',
-    'storeSecret', 'readSecret', 'deleteSecret', 'loadArticle', 'keepArticle',
+    'storeSecret', 'readSecret', 'deleteSecret', 'loadArticle', 'keepArticle', 'leaveSafeMode',
   ];
   const bridge = {};
   for (const op of operations) {

@@ -7,6 +7,7 @@
 
 #include "bridge/dropped_files.h"
 #include "bridge/article_file.h"
+#include "bridge/crash_record.h"
 #include "bridge/file_access.h"
 #include "bridge/operations.h"
 #include "db/database_registry.h"
@@ -37,6 +38,7 @@ Bridge::Bridge(Desktop& desktop, BridgeConfig config)
         std::make_shared<db::DatabaseRegistry>(config_.dataDir),
         std::make_shared<DroppedFiles>(),
         std::make_shared<ArticleFile>(config_.dataDir / "lastArticle.md"),
+        std::make_shared<CrashRecord>(config_.dataDir / "web-process-ends"),
     });
     registerCommands(operations_, services_);
     registerWindowOperations(operations_, services_);

@@ -27,6 +27,8 @@
 //                                         milliseconds since 1970, or null), or null when none was kept
 //   keepArticle(text, time?)           -> null once `text` is the kept article, `time` being the
 //                                         change's, in milliseconds since 1970 (article_file.h)
+//   leaveSafeMode()                    -> null; the writer goes on from a safe start of the
+//                                         caller's window (crash_record.h)
 #pragma once
 
 #include <chrono>
@@ -47,6 +49,7 @@ namespace tavrin::bridge {
 
 class DroppedFiles;
 class ArticleFile;
+class CrashRecord;
 class FileAccess;
 
 struct BridgeConfig {
@@ -81,6 +84,10 @@ public:
     // the program ends. Returns whether they all finished.
     bool finishWrites(std::chrono::milliseconds limit);
 
+    // The abnormal ends of the windows' web processes, which the shell notes and
+    // consults before it loads a window's page.
+    CrashRecord& crashRecord() { return *services_->crashes; }
+
     // Shared by the operation handlers; they keep these alive while work is pending.
     struct Services {
         Desktop& desktop;
@@ -89,6 +96,7 @@ public:
         std::shared_ptr<db::DatabaseRegistry> databases;
         std::shared_ptr<DroppedFiles> drops;
         std::shared_ptr<ArticleFile> article;
+        std::shared_ptr<CrashRecord> crashes;
     };
 
 private:

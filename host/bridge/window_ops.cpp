@@ -1,6 +1,7 @@
 // Operations on the caller's window and the application: window buttons, window
-// events, the version, and handing links to the system.
+// events, leaving a safe start, the version, and handing links to the system.
 #include "bridge/args.h"
+#include "bridge/crash_record.h"
 #include "bridge/link_pattern.h"
 #include "bridge/operations.h"
 
@@ -25,6 +26,10 @@ void registerWindowOperations(Registry& operations, const ServicesPtr& services)
                        services->desktop.emitWindowEvent(caller, args[0].get<std::string>());
                        respond(Outcome::success());
                    });
+    operations.add("leaveSafeMode", nullptr, [services](const Caller& caller, const Json&, Respond respond) {
+        services->crashes->forget(caller.window);
+        respond(Outcome::success());
+    });
     operations.add("appVersion", nullptr, [services](const Caller&, const Json&, Respond respond) {
         respond(Outcome::success(services->config.version));
     });

@@ -12,6 +12,19 @@ export async function storedRows(driver) {
   return answer.value;
 }
 
+// Stores a custom theme straight into the database, as an earlier run would have;
+// yields its theme id.
+export async function storeCustomTheme(driver, css) {
+  const inserted = await bridgeCall(driver, 'invokeCommand', 'executeStatement', {
+    db: 'sqlite:data.db',
+    query: 'INSERT INTO CustomTheme (name, content, createdAt) VALUES (?, ?, ?);',
+    values: ['自定义主题', css, new Date().toISOString()],
+  });
+  if (!inserted.ok) throw new Error(`storing a theme: ${inserted.error}`);
+  const rows = await storedRows(driver);
+  return `customTheme${rows[rows.length - 1].id}`;
+}
+
 export function listIds(driver) {
   return driver.executeScript('return [...document.querySelectorAll("#gzhThemeSelector li")].map((li) => li.id)');
 }

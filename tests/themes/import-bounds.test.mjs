@@ -8,7 +8,7 @@ import { loadPageScripts, pageContext } from '../render/page-scripts.mjs';
 
 const require = createRequire(import.meta.url);
 
-const page = loadPageScripts(['theme_limits.js', 'csstree/handler.js', 'csstree/import-runner.js'], pageContext({
+const page = loadPageScripts(['theme_limits.js', 'css_nesting_bound.js', 'csstree/handler.js', 'csstree/import-runner.js'], pageContext({
   prettier: require('prettier/standalone'),
   prettierPlugins: { postcss: require('prettier/plugins/postcss') },
   setTimeout,
@@ -20,14 +20,15 @@ test('the sheets that froze the importer are refused with a plain reason', async
     ['a string of 500,000 hyphens', `p{content:"${'-'.repeat(500000)}"}`, /^Error: 样式表中有超过 20000 个字符的一行/],
     ['120,000 nested calls in a fallback', `p{color:var(--a,${'x('.repeat(120000)}${')'.repeat(120000)})}`,
       /^Error: 样式表嵌套过深（超过 64 层），无法导入$/],
-    ['1,000 nested rules', `${'p{'.repeat(1000)}color:red${'}'.repeat(1000)}`, /^Error: 样式表嵌套过深/],
     ['brackets nested past the limit', `p{a:${'['.repeat(65)}${']'.repeat(65)}}`, /^Error: 样式表嵌套过深/],
   ];
   for (const [name, css, reason] of cases) {
     await assert.rejects(page.importCss(css), (error) => reason.test(String(error)), name);
   }
-  // Up to the limit is fine.
+  // Up to the limit is fine; rules nested past it are dropped, and the result says so.
   assert.match(await page.importCss(`p{a:${'['.repeat(60)}${']'.repeat(60)}}`), /^#tavrin p \{/);
+  assert.match(await page.importCss(`${'p{'.repeat(1000)}color:red${'}'.repeat(1000)}`),
+    /^\/\* 样式嵌套过深，超出 64 层的规则已忽略。 \*\/\n/);
 });
 
 test('nesting is counted outside strings, comments and plain url addresses', () => {

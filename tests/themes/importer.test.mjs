@@ -12,7 +12,7 @@ import { loadPageScripts, pageContext } from '../render/page-scripts.mjs';
 const require = createRequire(import.meta.url);
 const fixtures = path.join(path.dirname(fileURLToPath(import.meta.url)), 'fixtures', 'import');
 
-const page = loadPageScripts(['theme_limits.js', 'csstree/handler.js'], pageContext({
+const page = loadPageScripts(['theme_limits.js', 'css_nesting_bound.js', 'csstree/handler.js'], pageContext({
   prettier: require('prettier/standalone'),
   prettierPlugins: { postcss: require('prettier/plugins/postcss') },
 }));
@@ -155,6 +155,16 @@ test('importCss refuses a file past 512 KB before converting it', async () => {
   const filler = `/*${'x'.repeat(512 * 1024)}*/`;
   await assert.rejects(page.importCss(`h1{color:red}${filler}`), /样式表文件过大/);
   assert.match(await page.importCss(`h1{color:red}/*${'x'.repeat(1000)}*/`), /^#tavrin h1 \{/);
+});
+
+test('importCss drops rules nested past 64 blocks and says so at the top', async () => {
+  for (const depth of [1000, 40000]) {
+    const sheet = `h1{color:blue}${'#tavrin p{'.repeat(depth)}color:red${'}'.repeat(depth)}`;
+    const imported = await page.importCss(sheet);
+    assert.ok(imported.startsWith('/* 样式嵌套过深，超出 64 层的规则已忽略。 */\n#tavrin h1 {'), `${depth}: ${imported.slice(0, 80)}`);
+    assert.doesNotMatch(imported, /color: red/, String(depth));
+  }
+  assert.doesNotMatch(await page.importCss(`${'@media x{'.repeat(63)}h1{color:red}${'}'.repeat(63)}`), /嵌套/);
 });
 
 // Reviewed by eye once: every rule of the original either appears in its converted

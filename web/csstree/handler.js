@@ -330,14 +330,17 @@ async function importCss(css) {
   if (text.length > maxThemeSheetLength) {
     throw new SheetRefusedError(`样式表文件过大（超过 ${maxThemeSheetSizeText}），无法导入`);
   }
-  if (exceedsNestingDepth(text)) {
+  // Values nested this deep are no real theme's and stall the parser: refused. Rules
+  // nested past the bound are dropped (css_nesting_bound.js), and the result says so.
+  if (exceedsNestingDepth(text, maxThemeNestingDepth, '([')) {
     throw new SheetRefusedError(`样式表嵌套过深（超过 ${maxThemeNestingDepth} 层），无法导入`);
   }
-  const formatted = await formatCss(parseCss(text, headingSpanMode));
+  const bounded = boundCssNesting(text);
+  const formatted = await formatCss(parseCss(bounded.text, headingSpanMode));
   if (longestLineLength(formatted) > maxImportedLineLength) {
     throw new SheetRefusedError(`样式表中有超过 ${maxImportedLineLength} 个字符的一行，编辑器无法及时显示，没有导入`);
   }
-  return formatted;
+  return bounded.dropped ? `/* 样式嵌套过深，超出 ${CSS_NESTING_LIMIT} 层的规则已忽略。 */\n${formatted}` : formatted;
 }
 
 // What the writer is shown for a failed import: the formatter's own report on a sheet

@@ -5,7 +5,7 @@
 // Out: { id, text } (the formatted theme), or { id, error: { name, message } } with a
 //      text fit to show the writer (importFailure in handler.js).
 
-importScripts('../theme_limits.js', 'csstree.js', '../prettier/prettier.min.js', '../prettier/postcss.js', 'handler.js');
+importScripts('../theme_limits.js', '../css_nesting_bound.js', 'csstree.js', '../prettier/prettier.min.js', '../prettier/postcss.js', 'handler.js');
 
 self.onmessage = async (event) => {
   const { id, text } = event.data;

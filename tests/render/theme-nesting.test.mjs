@@ -1,0 +1,33 @@
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { loadPageScripts, root } from './page-scripts.mjs';
+import { braceDepth } from './brace-depth.mjs';
+
+const page = loadPageScripts(['render/theme-preparation.js', 'css_nesting_bound.js', 'render/style-nesting.js']);
+const prepare = (css) => page.modifyCodeblockCss(page.replaceCSSVariables(css), '14px', 'monospace');
+
+test('a theme is bounded before and after its preparation', () => {
+  const cases = [
+    { name: 'nested 1000 deep', css: `${'#tavrin p{'.repeat(1000)}color:red${'}'.repeat(1000)}`, dropped: true },
+    // Shallow as written; each variable use puts an opening brace in.
+    { name: 'braces brought in by a variable', css: `:root{--x: a{;}${' q{b:var(--x)}'.repeat(1000)}`, dropped: true },
+    { name: 'an ordinary theme', css: ':root{--c: red;} #tavrin p{color: var(--c)} #tavrin pre{font-size: 12px}',
+      dropped: false },
+  ];
+  for (const { name, css, dropped } of cases) {
+    const theme = page.boundedThemeText(css, prepare);
+    assert.equal(theme.dropped, dropped, name);
+    assert.ok(braceDepth(theme.text) <= 64, `${name}: depth ${braceDepth(theme.text)}`);
+    if (!dropped) assert.equal(theme.text, prepare(css), name);
+  }
+});
+
+test('every built-in theme is prepared as before', () => {
+  const dir = path.join(root, 'web', 'themes');
+  for (const file of fs.readdirSync(dir).filter((name) => name.endsWith('.css'))) {
+    const css = fs.readFileSync(path.join(dir, file), 'utf8');
+    assert.deepEqual({ ...page.boundedThemeText(css, prepare) }, { text: prepare(css), dropped: false }, file);
+  }
+});
