@@ -33,16 +33,23 @@ function buildPreflightElements() {
   const upload = preflightNode('button', {
     type: 'button', id: 'uploadAllImagesButton', className: 'preflight-upload', textContent: '上传全部图片',
   });
+  const cancel = preflightNode('button', {
+    type: 'button', id: 'uploadAllCancelButton', className: 'preflight-cancel', textContent: '取消', hidden: true,
+  });
   const panel = preflightNode('div', { id: 'preflightPanel', className: 'preflight-panel', hidden: true }, [
     preflightNode('div', { className: 'preflight-header' }, [preflightNode('span', { textContent: '公众号预检' }), close]),
     preflightNode('ul', { id: 'preflightFindings' }),
-    preflightNode('div', { className: 'preflight-footer' }, [preflightNode('span', { id: 'uploadAllProgress' }), upload]),
+    preflightNode('div', { className: 'preflight-footer' }, [
+      preflightNode('span', { id: 'uploadAllProgress' }),
+      preflightNode('span', { className: 'preflight-actions' }, [cancel, upload]),
+    ]),
   ]);
 
   document.body.append(status, panel);
   status.addEventListener('click', () => togglePreflightPanel());
   close.addEventListener('click', () => { panel.hidden = true; });
   upload.addEventListener('click', () => uploadAllImages());
+  cancel.addEventListener('click', () => cancelUploadAllImages());
 }
 
 function togglePreflightPanel() {
