@@ -150,6 +150,46 @@ test('each kind of finding is listed, and a click on one moves the editor there'
   await driver.findElement({ id: 'preflightClose' }).click();
 });
 
+test('a very large article lists the first hundred findings of each kind and counts the rest', async () => {
+  const lines = ['# 标题', '',
+    ...Array.from({ length: 1500 }, (_, i) => `![](pics/${i}.png)`), '',
+    Array.from({ length: 3000 }, (_, i) => `[l${i}](https://example.com/${i})`).join(' '), '',
+    ...Array.from({ length: 120 }, (_, i) => `[a](#part${i})`)];
+  const text = lines.join('\n');
+  const result = await checkArticle(text);
+  const listed = (kind) => result.findings.filter((f) => f.kind === kind).length;
+  assert.deepEqual([listed('image-local'), listed('link-external'), listed('link-anchor')], [100, 100, 100]);
+  assert.deepEqual(result.findings.filter((f) => f.kind === 'more').map((f) => [f.of, f.count, f.line]),
+    [['image-local', 1400, 102], ['link-external', 2900, 1503], ['link-anchor', 20, 1605]]);
+  assert.equal(result.findingCount, 1500 + 3000 + 120);
+  assert.match((await statusShown()).text, / · 4,620 项提示$/);
+  await openPanel();
+  const more = await driver.findElements({ css: '#preflightFindings .preflight-more' });
+  assert.equal(more.length, 3);
+  assert.match(await more[0].getText(), /另有 1400 处本地图片未列出/);
+  assert.equal((await driver.findElements({ css: '#preflightFindings .preflight-finding' })).length, 303);
+  await more[2].click();
+  assert.deepEqual(await editor().execute('const c = editor.getCursor(); return [c.line, c.ch]'), [1605, 0]);
+  await driver.findElement({ id: 'preflightClose' }).click();
+  // The status follows the next edit of the article.
+  await checkArticle(`${text}\n\n[b](#more)`);
+  assert.match((await statusShown()).text, / · 4,621 项提示$/);
+});
+
+test('a copy too long to parse at once is measured by a scan of its text, to the same figures', async () => {
+  const text = ['# 标题', '', chinese(300), '', formulas(3), '', '```js', 'let a = "<b>&amp;</b>";', '```', '',
+    '| a | b |', '| - | - |', '| 中 | &lt; |', '', '> quote with **bold** & <span>span</span>'].join('\n');
+  await checkArticle(text);
+  const [parsed, scanned] = await driver.executeAsyncScript(`
+    const done = arguments[arguments.length - 1];
+    const preview = frameWindow('rightFrame');
+    preview.getContentForGzh().then(async (html) => done([
+      (await checkCopy(html, arguments[0], preview.document)).figures,
+      (await checkCopy(html, arguments[0], preview.document, undefined, 0)).figures,
+    ]));`, text);
+  assert.deepEqual(scanned, parsed);
+});
+
 test('the status shows only while the platform is WeChat', async () => {
   await checkArticle('# 标题\n\n正文');
   await driver.findElement({ id: 'zhihu-button' }).click();
