@@ -199,6 +199,9 @@ test('the measuring steps agree with the whole-text measures on a long text', ()
   const html = '<p style="color: red">中文 &amp; text 😀</p>'.repeat(20000);
   assert.equal(page.runSteps(page.utf8LengthSteps(html)), utf8Length(html));
   assert.equal(page.runSteps(page.htmlTextCharacterSteps(html)), characterCount('中文 & text 😀'.repeat(20000)));
+  // Many tags without attributes before a far quote: each tag is not searched to it.
+  const bare = `${'<b>x</b>'.repeat(200000)}<i title="q">y</i>`;
+  assert.equal(page.runSteps(page.htmlTextCharacterSteps(bare)), 200001);
   const pairs = '😀'.repeat(70000);
   assert.equal(page.runSteps(page.utf8LengthSteps(pairs)), 4 * 70000);
 });

@@ -51,11 +51,14 @@ function* utf8LengthSteps(text) {
 const characterReference = /&(?:#\d+|#x[0-9a-f]+|[a-z][a-z0-9]*);/gi;
 
 // The end of the tag that starts at `open`: past its ">", skipping quoted attribute values.
-function afterTag(html, open) {
+// `quotes` remembers the next quote found, so that a long stretch without one is searched
+// once, not once for every tag in front of it.
+function afterTag(html, open, quotes) {
   let at = open + 1;
   for (;;) {
     const close = html.indexOf('>', at);
-    const quote = html.indexOf('"', at);
+    if (quotes.next !== -1 && quotes.next < at) quotes.next = html.indexOf('"', at);
+    const quote = quotes.next;
     if (close === -1) return html.length;
     if (quote === -1 || close < quote) return close + 1;
     const closingQuote = html.indexOf('"', quote + 1);
@@ -72,6 +75,7 @@ function* htmlTextCharacterSteps(html) {
   let count = 0;
   let at = 0;
   let lastYield = 0;
+  const quotes = { next: html.indexOf('"') };
   while (at < html.length) {
     const open = html.indexOf('<', at);
     const end = open === -1 ? html.length : open;
@@ -81,7 +85,7 @@ function* htmlTextCharacterSteps(html) {
       const close = html.indexOf('-->', open + 4);
       at = close === -1 ? html.length : close + 3;
     } else {
-      at = afterTag(html, open);
+      at = afterTag(html, open, quotes);
     }
     if (at - lastYield >= measureSlice) {
       lastYield = at;
