@@ -34,10 +34,13 @@ try {
     await installStallMeter(driver);
     await driver.executeScript('window.benchArrival = { meter: benchStallMeter(), started: performance.now() }');
     await frame(driver, 'leftFrame').execute('setContent(arguments[0])', article);
+    // Compared in the page: the article is not sent again at every poll.
+    await driver.executeScript('window.benchArticle = arguments[0]', article);
     await waitFor(() => driver.executeScript(
-      'return preflightResult && preflightResult.markdown === arguments[0]', article), 600000, 'the check of the article');
+      'return preflightResult && preflightResult.markdown === benchArticle'), 600000, 'the check of the article');
     const arrival = await driver.executeScript(`benchArrival.meter.stop();
       return { after: performance.now() - benchArrival.started, longest: benchArrival.meter.longest() };`);
+    console.error(`${name}: status up to date after ${(arrival.after / 1000).toFixed(1)} s; checking again`);
     const check = await driver.executeAsyncScript(`
       const done = arguments[arguments.length - 1];
       (async () => {
