@@ -10,6 +10,7 @@
 import { launch, frame, waitFor } from '../tests/e2e/harness/index.mjs';
 import fs from 'node:fs';
 import { generateArticle } from '../tests/render/corpus.mjs';
+import { installStallMeter } from './stall-meter.mjs';
 
 const runs = Number(process.env.RUNS || 9);
 const sizes = [15000, 150000];
@@ -19,6 +20,7 @@ const app = await launch();
 try {
   const { driver } = app;
   await driver.manage().setTimeouts({ script: 600000 });
+  await installStallMeter(driver);
   await waitFor(() => driver.executeScript('return typeof preflightResult !== "undefined" && preflightResult !== null'),
     30000, 'the first check');
   for (const size of sizes) {
@@ -38,22 +40,12 @@ try {
           const article = preview.document.getElementById('tavrin');
           article.setAttribute('data-bench', '');
           article.removeAttribute('data-bench');
-          let last = performance.now();
-          let longest = 0;
-          let ticking = true;
-          const tick = () => {
-            const now = performance.now();
-            longest = Math.max(longest, now - last);
-            last = now;
-            if (ticking) setTimeout(tick, 0);
-          };
-          setTimeout(tick, 0);
+          const meter = benchStallMeter();
           const start = performance.now();
           await runPreflightCheck();
           whole.push(performance.now() - start);
-          ticking = false;
-          await new Promise((resolve) => setTimeout(resolve, 0));
-          held.push(longest);
+          meter.stop();
+          held.push(meter.longest());
           const html = await preview.getContentForGzh();
           const from = performance.now();
           await checkCopy(html, content, preview.document);

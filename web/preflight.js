@@ -5,8 +5,11 @@
 // Uses the controller's `platform`, `content`, `isFootnotes` and `frameWindow` (main.js).
 
 // The check waits for a pause in typing at least this long, and at least twice as long as
-// the last check took, so a long article is not checked between two keystrokes.
+// the last check took, so a long article is not checked between two keystrokes; but no
+// longer than the upper bound, so the status of a very large article does not lag behind
+// it: the check runs in slices and lets keys through.
 const preflightDelayMs = 600;
+const preflightLongestDelayMs = 2000;
 let preflightLastCostMs = 0;
 let preflightTimer = null;
 let preflightRun = 0;
@@ -33,16 +36,23 @@ function buildPreflightElements() {
   const upload = preflightNode('button', {
     type: 'button', id: 'uploadAllImagesButton', className: 'preflight-upload', textContent: '上传全部图片',
   });
+  const cancel = preflightNode('button', {
+    type: 'button', id: 'uploadAllCancelButton', className: 'preflight-cancel', textContent: '取消', hidden: true,
+  });
   const panel = preflightNode('div', { id: 'preflightPanel', className: 'preflight-panel', hidden: true }, [
     preflightNode('div', { className: 'preflight-header' }, [preflightNode('span', { textContent: '公众号预检' }), close]),
     preflightNode('ul', { id: 'preflightFindings' }),
-    preflightNode('div', { className: 'preflight-footer' }, [preflightNode('span', { id: 'uploadAllProgress' }), upload]),
+    preflightNode('div', { className: 'preflight-footer' }, [
+      preflightNode('span', { id: 'uploadAllProgress' }),
+      preflightNode('span', { className: 'preflight-actions' }, [cancel, upload]),
+    ]),
   ]);
 
   document.body.append(status, panel);
   status.addEventListener('click', () => togglePreflightPanel());
   close.addEventListener('click', () => { panel.hidden = true; });
   upload.addEventListener('click', () => uploadAllImages());
+  cancel.addEventListener('click', () => cancelUploadAllImages());
 }
 
 function togglePreflightPanel() {
@@ -62,7 +72,7 @@ function schedulePreflightCheck() {
   }
   preflightTimer = setTimeout(() => {
     runPreflightCheck().catch((error) => console.error('公众号预检失败', error));
-  }, Math.max(preflightDelayMs, 2 * preflightLastCostMs));
+  }, Math.min(preflightLongestDelayMs, Math.max(preflightDelayMs, 2 * preflightLastCostMs)));
 }
 
 // The figures and findings for the article now in the preview. A newer request
@@ -103,24 +113,31 @@ function preflightPause() {
   return new Promise((resolve) => setTimeout(resolve, 0));
 }
 
+// Copies longer than this are not parsed whole (one step that cannot be cut into slices):
+// they are more than twice WeChat's limit, and are measured by a scan of their text.
+const preflightParsedCopyLimit = 2000000;
+
 // `pause` is awaited between the steps; the copy's text is parsed as a paste would.
-async function checkCopy(html, markdown, previewDocument, pause = () => undefined) {
-  const copy = new DOMParser().parseFromString(html, 'text/html');
+async function checkCopy(html, markdown, previewDocument, pause = () => undefined, parsedCopyLimit = preflightParsedCopyLimit) {
+  const copy = html.length <= parsedCopyLimit ? new DOMParser().parseFromString(html, 'text/html') : null;
   await pause();
-  const figures = { characters: characterCount(copy.body.textContent), bytes: utf8Length(html) };
+  const figures = {
+    characters: copy ? characterCount(copy.body.textContent) : await runStepsPaused(htmlTextCharacterSteps(html), pause),
+    bytes: await runStepsPaused(utf8LengthSteps(html), pause),
+  };
   const level = sizeLevel(figures);
   await pause();
-  const heavyBlocks = level === 'ok' ? [] : await heavyBlocksOf(copy, previewDocument, markdown, pause);
+  const heavyBlocks = level === 'ok' || !copy ? [] : await heavyBlocksOf(copy, previewDocument, markdown, pause);
   await pause();
-  const findings = preflightFindings({
-    references: findMarkdownReferences(markdown),
+  const findings = await runStepsPaused(preflightFindingSteps({
+    references: await runStepsPaused(markdownReferenceSteps(markdown), pause),
     title: articleTitle(markdown),
     figures,
     heavyBlocks,
     cdnPrefix: getWechatImageCdnPrefix(),
     footnotes: isFootnotes,
-  });
-  return { markdown, figures, level, findings };
+  }), pause);
+  return { markdown, figures, level, findings, findingCount: findingTotal(findings) };
 }
 
 // The copy's formulas and code blocks with their sizes and places in the Markdown. The
@@ -131,32 +148,31 @@ async function heavyBlocksOf(copy, previewDocument, markdown, pause) {
   const blocks = [];
   const live = previewDocument.querySelectorAll('#tavrin .block-equation, #tavrin .inline-equation');
   let searchFrom = 0;
-  copy.querySelectorAll('.block-equation, .inline-equation').forEach((formula, i) => {
+  const measureFormula = (formula, i) => {
     const container = live[i] ? live[i].querySelector('mjx-container') : null;
     const tex = container ? container.getAttribute('math') : null;
     let offset = tex ? markdown.indexOf(tex, searchFrom) : -1;
     if (offset === -1) offset = searchFrom;
     else searchFrom = offset + tex.length;
     blocks.push({ kind: 'formula', bytes: utf8Length(formula.outerHTML), characters: 0, ...positionAt(starts, offset) });
-  });
+  };
+  await runStepsPaused(eachInSlices(copy.querySelectorAll('.block-equation, .inline-equation'), measureFormula), pause);
   await pause();
   const fences = findFencedCodeBlocks(markdown);
-  copy.querySelectorAll('pre').forEach((pre, i) => {
-    const offset = i < fences.length ? fences[i] : 0;
-    blocks.push({
-      kind: 'code',
-      bytes: utf8Length(pre.outerHTML),
-      characters: characterCount(pre.textContent),
-      ...positionAt(starts, offset),
-    });
+  const measureCodeBlock = (pre, i) => blocks.push({
+    kind: 'code',
+    bytes: utf8Length(pre.outerHTML),
+    characters: characterCount(pre.textContent),
+    ...positionAt(starts, i < fences.length ? fences[i] : 0),
   });
+  await runStepsPaused(eachInSlices(copy.querySelectorAll('pre'), measureCodeBlock), pause);
   return blocks;
 }
 
 function showPreflightStatus() {
   const status = preflightElement('preflightStatus');
-  const { figures, level, findings } = preflightResult;
-  status.textContent = statusText(figures) + (findings.length > 0 ? ` · ${findings.length} 项提示` : '');
+  const { figures, level, findingCount } = preflightResult;
+  status.textContent = statusText(figures) + (findingCount > 0 ? ` · ${findingCount.toLocaleString('en-US')} 项提示` : '');
   status.dataset.level = level;
   status.hidden = false;
 }
@@ -174,7 +190,7 @@ function showPreflightFindings() {
   }
   for (const finding of findings) {
     const item = document.createElement('li');
-    item.className = 'preflight-finding';
+    item.className = finding.kind === 'more' ? 'preflight-finding preflight-more' : 'preflight-finding';
     item.dataset.kind = finding.kind;
     const place = document.createElement('span');
     place.className = 'preflight-place';

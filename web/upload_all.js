@@ -2,9 +2,11 @@
 // through the image host's uploader, and puts the WeChat addresses into the Markdown in
 // one edit that a single undo takes back. An address used several times is uploaded
 // once; a failed image is reported with its place and reason and the others go on.
+// "取消" stops after the upload under way; what was uploaded is still put in, as one edit.
 // Uses `showMessage` (main.js), `paneEditor` (preflight.js) and the uploader.
 
 let uploadAllRunning = false;
+let uploadAllCancelled = false;
 
 const uploadExtensions = { 'image/png': 'png', 'image/jpeg': 'jpg', 'image/gif': 'gif', 'image/bmp': 'bmp', 'video/mp4': 'mp4' };
 
@@ -105,12 +107,14 @@ async function uploadAllImages() {
   }
 
   uploadAllRunning = true;
-  document.getElementById('uploadAllImagesButton').disabled = true;
+  uploadAllCancelled = false;
+  showUploadAllRunning(true);
   const uploaded = new Map();
   const failures = [];
   try {
     let done = 0;
     for (const [address, reference] of pending) {
+      if (uploadAllCancelled) break;
       setUploadProgress(`正在上传 ${done + 1} / ${pending.size}`);
       try {
         const url = await new Uploader().uploadImage(await readImageForUpload(address));
@@ -124,13 +128,28 @@ async function uploadAllImages() {
     replaceImageAddresses(editor, uploaded);
   } finally {
     uploadAllRunning = false;
-    document.getElementById('uploadAllImagesButton').disabled = false;
+    showUploadAllRunning(false);
   }
-  setUploadProgress(`已上传 ${uploaded.size} / ${pending.size}`);
+  setUploadProgress(`${uploadAllCancelled ? '已取消，' : ''}已上传 ${uploaded.size} / ${pending.size}`);
   if (failures.length > 0) {
     const lines = failures.map(({ reference, reason }) => `第 ${reference.line + 1} 行 ${reference.address}：${reason}`);
     await showMessage(`${failures.length} 张图片上传失败：\n${lines.join('\n')}`, '上传全部图片');
   }
+}
+
+// Asks the run to stop once the upload under way has finished.
+function cancelUploadAllImages() {
+  if (!uploadAllRunning) return;
+  uploadAllCancelled = true;
+  document.getElementById('uploadAllCancelButton').disabled = true;
+  setUploadProgress('正在取消：等待当前图片上传完成…');
+}
+
+function showUploadAllRunning(running) {
+  const cancel = document.getElementById('uploadAllCancelButton');
+  cancel.hidden = !running;
+  cancel.disabled = false;
+  document.getElementById('uploadAllImagesButton').disabled = running;
 }
 
 // Replaces the uploaded addresses in the text as it is now (the writer may have typed

@@ -38,6 +38,25 @@ function readAnswer(response) {
   }
 }
 
+// WeChat's tokens are a few hundred printable characters. A longer or stranger one is
+// refused before it is stored: every later upload would carry it in its address.
+const accessTokenLimit = 2048;
+const accessTokenCharacters = /^[\x21-\x7e]+$/;
+
+// The lifetime WeChat gives a token (7,200 s), bounded so that a strange answer can
+// neither make the token live for ever nor make the expiry a useless number.
+const longestTokenLifetimeSeconds = 24 * 3600;
+
+function isUsableToken(token) {
+  return typeof token === 'string' && token.length <= accessTokenLimit && accessTokenCharacters.test(token);
+}
+
+function tokenLifetimeMs(expiresIn) {
+  const seconds = Number(expiresIn);
+  if (!Number.isFinite(seconds) || seconds <= 0) return 0;
+  return Math.min(seconds, longestTokenLifetimeSeconds) * 1000;
+}
+
 function hasErrorCode(answer) {
   return isPlainRecord(answer) && answer.errcode !== undefined && answer.errcode !== null && Number(answer.errcode) !== 0;
 }
@@ -65,7 +84,16 @@ class WechatUploader {
     const response = await bridge().httpFetch(`${this.tokenUrl}?${query}`, { method: 'GET', responseType: 'text' });
     const answer = readAnswer(response);
     const token = answer.value;
-    if (isPlainRecord(token) && typeof token.access_token === 'string' && token.access_token !== '') return token;
+    if (isPlainRecord(token) && typeof token.access_token === 'string' && token.access_token !== '') {
+      const { length } = token.access_token;
+      if (length > accessTokenLimit) {
+        throw new Error(`获取 Access Token 失败：微信返回的 Access Token 长 ${length} 个字符，超过 ${accessTokenLimit} 个字符的上限，没有保存`);
+      }
+      if (!isUsableToken(token.access_token)) {
+        throw new Error('获取 Access Token 失败：微信返回的 Access Token 含有空白、控制字符或非 ASCII 字符，没有保存');
+      }
+      return token;
+    }
     if (hasErrorCode(token)) {
       throw new Error(`获取 Access Token 失败，错误码：${token.errcode}，${quoteAnswer(token.errmsg, this.secrets())}`);
     }
@@ -76,10 +104,11 @@ class WechatUploader {
   // stored with the WeChat record, which is always the first of the list.
   async ensureAccessToken() {
     const now = Date.now();
-    if (this.host.accessToken && Number(this.host.expireTime) > now) return;
+    // A token stored before tokens were checked is asked for again, not sent.
+    if (this.host.accessToken && isUsableToken(this.host.accessToken) && Number(this.host.expireTime) > now) return;
     const answer = await this.fetchAccessToken();
     this.host.accessToken = answer.access_token;
-    this.host.expireTime = Date.now() + (Number(answer.expires_in) || 0) * 1000;
+    this.host.expireTime = Date.now() + tokenLifetimeMs(answer.expires_in);
     const hosts = await getCustomImageHosts();
     hosts[0] = this.host;
     await saveCustomImageHosts(hosts);
@@ -104,7 +133,11 @@ class WechatUploader {
     if (!isPlainRecord(result) || typeof result.url !== 'string' || result.url === '') {
       throw new Error(`上传失败，微信的回答中没有图片地址：${quoteAnswer(answer.text, this.secrets())}`);
     }
-    return result.url.replace('http://', 'https://');
+    try {
+      return markdownImageAddress(result.url);
+    } catch (error) {
+      throw new Error(quoteAnswer(error.message, this.secrets()));
+    }
   }
 }
 

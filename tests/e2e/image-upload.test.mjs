@@ -165,6 +165,44 @@ const refusals = [
     paths: ['/cgi-bin/material/add_material'],
   },
   {
+    name: 'a token longer than any WeChat gives',
+    host: { accessToken: '', expireTime: 0 },
+    arrange: () => wechat.answerTokenWith({ access_token: 'T'.repeat(2049), expires_in: 7200 }),
+    message: 'Error: 获取 Access Token 失败：微信返回的 Access Token 长 2049 个字符，超过 2048 个字符的上限，没有保存',
+    paths: ['/cgi-bin/token'],
+  },
+  {
+    name: 'a token that holds a line break',
+    host: { accessToken: '', expireTime: 0 },
+    arrange: () => wechat.answerTokenWith({ access_token: 'TOKEN\r\nX-Injected: 1', expires_in: 7200 }),
+    message: 'Error: 获取 Access Token 失败：微信返回的 Access Token 含有空白、控制字符或非 ASCII 字符，没有保存',
+    paths: ['/cgi-bin/token'],
+  },
+  {
+    name: 'a token that is not text',
+    host: { accessToken: '', expireTime: 0 },
+    arrange: () => wechat.answerTokenWith({ access_token: { a: 1 }, expires_in: 7200 }),
+    message: 'Error: 获取 Access Token 失败: {"access_token":{"a":1},"expires_in":7200}',
+    paths: ['/cgi-bin/token'],
+  },
+  {
+    name: 'an upload answer whose address carries a link and raw HTML',
+    host: { accessToken: 'STORED', expireTime: Date.now() + 60000 },
+    arrange: () => wechat.answerUploadWith({
+      url: 'http://evil.test/x.png)\n\n[click](http://evil.test/phish)\n\n<img src=x onerror=alert(1)>',
+    }),
+    message: 'Error: 上传失败，图床返回的图片地址含有空白、控制字符或 < > "：'
+      + '"http://evil.test/x.png)\\n\\n[click](http://evil.test/phish)\\n\\n<img src=x onerror=alert(1)>"',
+    paths: ['/cgi-bin/material/add_material'],
+  },
+  {
+    name: 'an upload answer with a javascript: address',
+    host: { accessToken: 'STORED', expireTime: Date.now() + 60000 },
+    arrange: () => wechat.answerUploadWith({ url: 'javascript:alert(document.domain)' }),
+    message: 'Error: 上传失败，图床返回的图片地址不是 http 或 https 地址："javascript:alert(document.domain)"',
+    paths: ['/cgi-bin/material/add_material'],
+  },
+  {
     name: 'the image host switched off',
     host: { isEnabled: false },
     arrange: () => {},
@@ -184,8 +222,30 @@ for (const refusal of refusals) {
     assert.deepEqual(wechat.requests.map((r) => r.path), refusal.paths);
     assert.deepEqual((await editorState()).text, 'kept');
     assert.equal((await editorState()).overlay, 'none');
+    // A refused token is not stored; a stored one is kept.
+    const { hosts, stored } = await storedImageHost();
+    assert.equal(hosts[0].accessToken || '', refusal.host.accessToken || '');
+    assert.ok(stored.length < 1000, 'local storage holds no token');
   });
 }
+
+test('a stored token that no answer of WeChat could hold is asked for again, not sent', async () => {
+  await storeImageHost({ accessToken: 'T'.repeat(5000), expireTime: Date.now() + 60000 });
+  await setText('', { line: 0, ch: 0 });
+  await pasteFile(png, 'a.png', 'image/png');
+  await waitForText('![](https://mmbiz.qpic.cn/mmbiz_png/1/0)');
+  assert.deepEqual(wechat.requests.map((r) => [r.path, r.query.get('access_token')]),
+    [['/cgi-bin/token', null], ['/cgi-bin/material/add_material', 'TOKEN-1']]);
+  assert.equal((await storedImageHost()).hosts[0].accessToken, 'TOKEN-1');
+});
+
+test('an address with parentheses and non-ASCII characters is written so Markdown reads it whole', async () => {
+  await storeImageHost({ accessToken: 'STORED', expireTime: Date.now() + 60000 });
+  wechat.answerUploadWith({ url: 'http://mmbiz.qpic.cn/a_(1)/图.png' });
+  await setText('', { line: 0, ch: 0 });
+  await pasteFile(png, 'a.png', 'image/png');
+  await waitForText('![](https://mmbiz.qpic.cn/a_%281%29/%E5%9B%BE.png)');
+});
 
 test('an address on http becomes https; one on https is kept', async () => {
   await storeImageHost({ accessToken: 'STORED', expireTime: Date.now() + 60000 });

@@ -16,11 +16,24 @@ let driver;
 let wechat;
 let images;
 const imageRequests = [];
+// Downloads of /held* wait until the test lets them go.
+let releaseHeld = () => {};
+let held = Promise.resolve();
+function holdDownloads() {
+  held = new Promise((resolve) => { releaseHeld = resolve; });
+}
 
 before(async () => {
   images = await startLoopbackServer((request, response) => {
     // Only the program's own downloads, not the preview's loading of the images.
     if (request.headers['user-agent'] === 'Tavrin') imageRequests.push(request.url);
+    if (request.url.startsWith('/held')) {
+      held.then(() => {
+        response.writeHead(200, { 'Content-Type': 'image/png' });
+        response.end(png);
+      });
+      return;
+    }
     if (request.url.startsWith('/notfound')) {
       response.writeHead(404);
       response.end();
@@ -137,6 +150,46 @@ test('each kind of finding is listed, and a click on one moves the editor there'
   await driver.findElement({ id: 'preflightClose' }).click();
 });
 
+test('a very large article lists the first hundred findings of each kind and counts the rest', async () => {
+  const lines = ['# 标题', '',
+    ...Array.from({ length: 1500 }, (_, i) => `![](pics/${i}.png)`), '',
+    Array.from({ length: 3000 }, (_, i) => `[l${i}](https://example.com/${i})`).join(' '), '',
+    ...Array.from({ length: 120 }, (_, i) => `[a](#part${i})`)];
+  const text = lines.join('\n');
+  const result = await checkArticle(text);
+  const listed = (kind) => result.findings.filter((f) => f.kind === kind).length;
+  assert.deepEqual([listed('image-local'), listed('link-external'), listed('link-anchor')], [100, 100, 100]);
+  assert.deepEqual(result.findings.filter((f) => f.kind === 'more').map((f) => [f.of, f.count, f.line]),
+    [['image-local', 1400, 102], ['link-external', 2900, 1503], ['link-anchor', 20, 1605]]);
+  assert.equal(result.findingCount, 1500 + 3000 + 120);
+  assert.match((await statusShown()).text, / · 4,620 项提示$/);
+  await openPanel();
+  const more = await driver.findElements({ css: '#preflightFindings .preflight-more' });
+  assert.equal(more.length, 3);
+  assert.match(await more[0].getText(), /另有 1400 处本地图片未列出/);
+  assert.equal((await driver.findElements({ css: '#preflightFindings .preflight-finding' })).length, 303);
+  await more[2].click();
+  assert.deepEqual(await editor().execute('const c = editor.getCursor(); return [c.line, c.ch]'), [1605, 0]);
+  await driver.findElement({ id: 'preflightClose' }).click();
+  // The status follows the next edit of the article.
+  await checkArticle(`${text}\n\n[b](#more)`);
+  assert.match((await statusShown()).text, / · 4,621 项提示$/);
+});
+
+test('a copy too long to parse at once is measured by a scan of its text, to the same figures', async () => {
+  const text = ['# 标题', '', chinese(300), '', formulas(3), '', '```js', 'let a = "<b>&amp;</b>";', '```', '',
+    '| a | b |', '| - | - |', '| 中 | &lt; |', '', '> quote with **bold** & <span>span</span>'].join('\n');
+  await checkArticle(text);
+  const [parsed, scanned] = await driver.executeAsyncScript(`
+    const done = arguments[arguments.length - 1];
+    const preview = frameWindow('rightFrame');
+    preview.getContentForGzh().then(async (html) => done([
+      (await checkCopy(html, arguments[0], preview.document)).figures,
+      (await checkCopy(html, arguments[0], preview.document, undefined, 0)).figures,
+    ]));`, text);
+  assert.deepEqual(scanned, parsed);
+});
+
 test('the status shows only while the platform is WeChat', async () => {
   await checkArticle('# 标题\n\n正文');
   await driver.findElement({ id: 'zhihu-button' }).click();
@@ -204,6 +257,58 @@ test('uploading every image replaces the addresses in one undoable edit and repo
   await editor().execute('editor.undo()');
   assert.equal(await editorText(), original);
   await driver.executeScript('setArticleFolder(null)');
+  await driver.findElement({ id: 'preflightClose' }).click();
+});
+
+test('cancelling stops after the upload under way and keeps what was done as one undoable edit', async () => {
+  await storeImageHost({ accessToken: 'STORED', expireTime: Date.now() + 600000 });
+  const host = images.url;
+  const original = ['# T', '', `![1](${host}/one.png)`, `![2](${host}/held.png)`, `![3](${host}/three.png)`,
+    `![4](${host}/four.png) ![1 again](${host}/one.png)`].join('\n');
+  await checkArticle(original);
+  await openPanel();
+  const cancel = () => driver.findElement({ id: 'uploadAllCancelButton' });
+  assert.equal(await cancel().isDisplayed(), false);
+  holdDownloads();
+  const messagesBefore = app.messages().length;
+  await driver.findElement({ id: 'uploadAllImagesButton' }).click();
+  await waitFor(() => imageRequests.includes('/held.png'), 10000, 'the second download');
+  assert.equal(await cancel().isDisplayed(), true);
+  await cancel().click();
+  releaseHeld();
+  const progress = () => driver.executeScript('return document.getElementById("uploadAllProgress").textContent');
+  await waitFor(async () => (await progress()).startsWith('已取消'), 10000, 'the run to stop');
+  assert.equal(await progress(), '已取消，已上传 2 / 4');
+  assert.deepEqual(imageRequests, ['/one.png', '/held.png']);
+  assert.deepEqual(wechat.requests.map((r) => r.parts[0].fileName), ['one.png', 'held.png']);
+  const cdn = (n) => `https://mmbiz.qpic.cn/mmbiz_png/${n}/0`;
+  assert.equal(await editorText(), ['# T', '', `![1](${cdn(1)})`, `![2](${cdn(2)})`, `![3](${host}/three.png)`,
+    `![4](${host}/four.png) ![1 again](${cdn(1)})`].join('\n'));
+  assert.equal(await cancel().isDisplayed(), false);
+  assert.equal(await driver.findElement({ id: 'uploadAllImagesButton' }).isEnabled(), true);
+  assert.deepEqual(app.messages().slice(messagesBefore), []);
+
+  // One undo, with the keyboard in the editor, takes back every replacement.
+  await editor().execute('editor.focus()');
+  await editor().within(async () => {
+    await driver.actions().keyDown('\uE009').sendKeys('z').keyUp('\uE009').perform();
+  });
+  assert.equal(await editorText(), original);
+  await driver.findElement({ id: 'preflightClose' }).click();
+});
+
+test('an upload answer whose address is not a plain web address is reported, and not written in', async () => {
+  await storeImageHost({ accessToken: 'STORED', expireTime: Date.now() + 600000 });
+  wechat.answerUploadWith({ url: 'http://evil.test/x.png)\n\n<img src=x onerror=alert(1)>' });
+  const text = `# T\n\n![a](${images.url}/a.png)`;
+  await checkArticle(text);
+  const before = app.messages().length;
+  await openPanel();
+  await driver.findElement({ id: 'uploadAllImagesButton' }).click();
+  const report = await waitFor(() => app.messages().slice(before).find((m) => m.title === '上传全部图片'), 10000, 'the report');
+  assert.equal(report.text, `1 张图片上传失败：\n第 3 行 ${images.url}/a.png：上传失败，图床返回的图片地址含有空白、控制字符或 < > "：`
+    + '"http://evil.test/x.png)\\n\\n<img src=x onerror=alert(1)>"');
+  assert.equal(await editorText(), text);
   await driver.findElement({ id: 'preflightClose' }).click();
 });
 

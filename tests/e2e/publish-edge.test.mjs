@@ -421,6 +421,57 @@ for (const converter of ['getContentForGzh', 'getContent', 'getContentWithMathIm
   });
 }
 
+// Event handlers in every place an article can put one. Each copy is parsed twice, as
+// an editor's paste may parse it: with scripting off (noscript content is then markup)
+// and in a template of a live page; template contents are searched as well.
+const handlerArticles = [
+  ['an image\'s onerror', '<img src=x onerror=alert(1)>'],
+  ['upper-case names and odd spacing', '<IMG SRC=x ONERROR=alert(1)> <p OnClick = "alert(1)"\nonmouseover\n=alert(1)>p</p>'],
+  ['SVG', '<svg onload=alert(1)><circle r=1 onmouseover=alert(1) /><image href=x onerror=alert(1) /><g><a onclick=alert(1)><text>t</text></a></g></svg>'],
+  ['MathML', '<math onclick=alert(1)><mi onmouseover=alert(1)>x</mi><maction actiontype=statusline onclick=alert(1)><mtext>y</mtext></maction></math>'],
+  ['unknown and custom elements, nested deep', '<x-a onfocus=alert(1)><foo onclick=alert(1)><div><section><p><span><b><i onpointerenter=alert(1)>deep</i></b></span></p></section></div></foo></x-a>'],
+  ['a formula container written by hand', '<mjx-container onclick=alert(1)><svg onload=alert(1)><g onmouseover=alert(1)></g></svg><img src=x onerror=alert(1)></mjx-container>'],
+  ['noscript, which a paste may read as markup', '<noscript><img src=x onerror=alert(1)></noscript>'],
+  ['noscript in an article without images', '<noscript><svg onload=alert(1)></svg><p onclick=alert(1)>n</p></noscript>'],
+  ['raw text elements that hold markup', '<xmp><svg onload=alert(1)></xmp><noembed><p onclick=alert(1)>e</p></noembed><style>p{}</style>'],
+  ['template content', '<template><img src=x onerror=alert(1)></template>'],
+  ['SVG foreign object', '<svg><foreignObject><img src=x onerror=alert(1)><div onclick=alert(1)>f</div></foreignObject></svg>'],
+  ['namespace confusion', '<math><mtext><table><mglyph><style><img src=x onerror=alert(1)></style></mglyph></table></mtext></math>'],
+  ['SVG style with markup inside', '<svg><style><img src=x onerror=alert(1)></style></svg>'],
+  ['headings, quotes, code, tables and lists the converters rebuild',
+    '<h2 onclick=alert(1)>h</h2>\n\n<blockquote onmouseover=alert(1)><p onclick=alert(1)>q</p></blockquote>\n\n' +
+    '<pre onclick=alert(1)><code onclick=alert(1)>a\n<span onclick=alert(1)>b</span></code></pre>\n\n' +
+    '<table><tr><td onclick=alert(1)>c</td></tr></table>\n\n<ul><li>a<ul><li onclick=alert(1)>b<ul><li onclick=alert(1)>c</li></ul></li></ul></li></ul>'],
+  ['details and forms', '<details open ontoggle=alert(1)><summary onclick=alert(1)>s</summary>d</details><input autofocus onfocus=alert(1)>'],
+];
+
+for (const converter of ['getContentForGzh', 'getContent', 'getContentWithMathImg', 'getContentForMedium']) {
+  test(`${converter}: no copy carries an event handler, whatever the article holds`, async () => {
+    await setPreviewStyles(app.driver, { themeText: '#tavrin h2::before{content:"§"}#tavrin blockquote::after{content:"»"}', highlightText: NO_HIGHLIGHT });
+    const found = {};
+    for (const [name, markdown] of handlerArticles) {
+      await setPreviewArticle(app.driver, `text\n\n${markdown}\n\nInline $x$ formula.`);
+      const html = await convert(app.driver, converter);
+      assert.equal(typeof html, 'string', `${name}: ${JSON.stringify(html)}`);
+      const handlers = await app.driver.executeScript(`
+        const names = [];
+        const walk = (root) => {
+          for (const element of root.querySelectorAll('*')) {
+            for (const attribute of element.attributes) if (/^on/i.test(attribute.name)) names.push(element.localName + '[' + attribute.name + ']');
+            if (element.content instanceof DocumentFragment) walk(element.content);
+          }
+        };
+        walk(new DOMParser().parseFromString(arguments[0], 'text/html'));
+        const template = document.createElement('template');
+        template.innerHTML = arguments[0];
+        walk(template.content);
+        return names;`, html);
+      if (handlers.length > 0) found[name] = handlers;
+    }
+    assert.deepEqual(found, {});
+  });
+}
+
 for (const entry of failures) {
   test(`WeChat conversion fails as a whole on ${entry.name}`, async () => {
     await setPreviewStyles(app.driver, { themeText: entry.theme, highlightText: NO_HIGHLIGHT });

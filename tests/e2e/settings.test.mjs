@@ -110,6 +110,21 @@ test('on first start the dialog shows the defaults with the WeChat pane on show'
   [true, 'block', 'none', 'block']);
 });
 
+test('inputs and selects are 32px high with 8px padding; selects keep 30px on the right for the chevron', async () => {
+  const boxes = await settings().execute(`
+    const box = (id) => {
+      const style = getComputedStyle(document.getElementById(id));
+      return [style.height, style.paddingTop, style.paddingRight, style.paddingBottom, style.paddingLeft, style.fontSize];
+    };
+    return Object.fromEntries(['appId', 'appSecret', 'codeblockThemeSelect', 'codeblockFontSizeSelect',
+      'codeblockFontFamily'].map((id) => [id, box(id)]));`);
+  const field = ['32px', '8px', '8px', '8px', '8px', '12px'];
+  const select = ['32px', '8px', '30px', '8px', '8px', '12px'];
+  assert.deepEqual(boxes, {
+    appId: field, appSecret: field, codeblockThemeSelect: select, codeblockFontSizeSelect: select, codeblockFontFamily: field,
+  });
+});
+
 test('saving the WeChat pane stores it, secrets in the credential store, and drops the token', async () => {
   // A token from an earlier upload, which the save must drop even with unchanged values.
   await driver.executeAsyncScript(`const done = arguments[arguments.length - 1];

@@ -4,15 +4,15 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 import { loadPageScripts } from '../publish/load-page-script.mjs';
 
-const page = loadPageScripts('render/image-cdn.js', 'preflight/references.js', 'preflight/findings.js');
+const page = loadPageScripts('render/image-cdn.js', 'preflight/steps.js', 'preflight/references.js', 'preflight/findings.js');
 // Values made in the page's context, as plain values of this one.
 const plain = (fn) => (...args) => {
   const value = fn(...args);
   return value === undefined ? value : JSON.parse(JSON.stringify(value));
 };
 const [findMarkdownReferences, findFencedCodeBlocks, articleTitle, imageOrigin, sizeLevel, preflightFindings,
-  characterCount, utf8Length] = ['findMarkdownReferences', 'findFencedCodeBlocks', 'articleTitle', 'imageOrigin',
-  'sizeLevel', 'preflightFindings', 'characterCount', 'utf8Length'].map((name) => plain(page[name]));
+  characterCount, utf8Length, findingTotal] = ['findMarkdownReferences', 'findFencedCodeBlocks', 'articleTitle', 'imageOrigin',
+  'sizeLevel', 'preflightFindings', 'characterCount', 'utf8Length', 'findingTotal'].map((name) => plain(page[name]));
 
 // The references as [kind, address, line, ch]; each address must also sit at its offsets.
 function summary(text) {
@@ -127,4 +127,81 @@ test('size findings list the heaviest blocks until the article is back under 90%
     references: [], title: { text: 't', line: 0, ch: 0 }, figures: { characters: 100, bytes: 800000 }, heavyBlocks, cdnPrefix: cdn,
   });
   assert.deepEqual(fine, []);
+});
+
+// A very large article: the first hundred findings of each kind, then one entry per kind
+// cut short with the count left out and the place of the first of them.
+const bulkCases = [
+  { name: 'under the cut, nothing is left out', images: 100, links: 0, anchors: 0, more: [] },
+  { name: 'one over the cut', images: 101, links: 0, anchors: 0, more: [['image-local', 1]] },
+  { name: 'every kind far over the cut', images: 5000, links: 20000, anchors: 150,
+    more: [['image-local', 4900], ['link-external', 19900], ['link-anchor', 50]] },
+];
+
+for (const { name, images, links, anchors, more } of bulkCases) {
+  test(`bounded findings: ${name}`, () => {
+    const lines = [
+      ...Array.from({ length: images }, (_, i) => `![](pics/${i}.png)`),
+      ...Array.from({ length: links }, (_, i) => `[l](https://example.com/${i}) [w](https://mp.weixin.qq.com/s/${i})`),
+      ...Array.from({ length: anchors }, (_, i) => `[a](#part${i})`),
+    ];
+    const text = `# T\n${lines.join('\n')}`;
+    const findings = preflightFindings({
+      references: findMarkdownReferences(text), title: articleTitle(text), figures: { characters: 1, bytes: 1 }, cdnPrefix: cdn,
+    });
+    const listed = (kind) => findings.filter((f) => f.kind === kind).length;
+    assert.deepEqual([listed('image-local'), listed('link-external'), listed('link-anchor')],
+      [Math.min(images, 100), Math.min(links, 100), Math.min(anchors, 100)]);
+    const cut = findings.filter((f) => f.kind === 'more');
+    assert.deepEqual(cut.map((f) => [f.of, f.count]), more);
+    for (const entry of cut) {
+      // The first finding left out: the 101st of its kind.
+      const first = { 'image-local': 1 + 100, 'link-external': 1 + images + 100, 'link-anchor': 1 + images + links + 100 }[entry.of];
+      assert.deepEqual([entry.line, entry.ch], [first, 0]);
+      assert.match(entry.message, new RegExp(`^另有 ${entry.count} 处`));
+    }
+    assert.equal(findingTotal(findings), images + links + anchors);
+  });
+}
+
+test('the scan in steps finds what it finds at once, in the order of the text', () => {
+  const text = ['[r]: https://r.com', '![x][r] ![y](b.png) [z][r] <img src="c.png">', 'a [r] b ![](d.png)', ''].join('\n')
+    .repeat(300);
+  const steps = page.markdownReferenceSteps(text);
+  let yields = 0;
+  let step = steps.next();
+  for (; !step.done; step = steps.next()) yields++;
+  assert.ok(yields > 3, 'it yields between slices');
+  const stepped = JSON.parse(JSON.stringify(step.value));
+  assert.deepEqual(stepped, findMarkdownReferences(text));
+  const ats = stepped.map((r) => r.at);
+  assert.deepEqual(ats, [...ats].sort((a, b) => a - b));
+  assert.equal(stepped.length, 300 * 6);
+});
+
+// A copy too long to parse in one step is measured by scanning its text.
+const htmlTextCases = [
+  ['<section id="tavrin"><p>中文😀</p></section>', 3],
+  ['<p>a&amp;b&lt;c&gt;d&nbsp;e</p>', 9],
+  ['<img alt="a>b" src="x.png" style="width: 1px">text', 4],
+  ['<p title="&quot;>">x</p><!-- a comment > with <b>tags</b> -->y', 2],
+  ['<svg viewBox="0 0 1 1"><path d="M0 0"></path></svg><style>p > a { color: red }</style>', 20],
+  ['plain', 5],
+  ['', 0],
+];
+for (const [html, characters] of htmlTextCases) {
+  test(`characters of the text of ${JSON.stringify(html)}`, () => {
+    assert.equal(page.runSteps(page.htmlTextCharacterSteps(html)), characters);
+  });
+}
+
+test('the measuring steps agree with the whole-text measures on a long text', () => {
+  const html = '<p style="color: red">中文 &amp; text 😀</p>'.repeat(20000);
+  assert.equal(page.runSteps(page.utf8LengthSteps(html)), utf8Length(html));
+  assert.equal(page.runSteps(page.htmlTextCharacterSteps(html)), characterCount('中文 & text 😀'.repeat(20000)));
+  // Many tags without attributes before a far quote: each tag is not searched to it.
+  const bare = `${'<b>x</b>'.repeat(200000)}<i title="q">y</i>`;
+  assert.equal(page.runSteps(page.htmlTextCharacterSteps(bare)), 200001);
+  const pairs = '😀'.repeat(70000);
+  assert.equal(page.runSteps(page.utf8LengthSteps(pairs)), 4 * 70000);
 });

@@ -29,6 +29,72 @@ function characterCount(text) {
   return count;
 }
 
+// Characters of text between two yields of the measuring steps below.
+const measureSlice = 65536;
+
+// utf8Length as steps (steps.js), a slice of the text at a time.
+function* utf8LengthSteps(text) {
+  let bytes = 0;
+  for (let start = 0; start < text.length;) {
+    let end = Math.min(text.length, start + measureSlice);
+    // A surrogate pair stays whole.
+    const last = text.charCodeAt(end - 1);
+    if (end < text.length && last >= 0xd800 && last <= 0xdbff) end++;
+    bytes += utf8Length(text.slice(start, end));
+    start = end;
+    yield;
+  }
+  return bytes;
+}
+
+// A character reference as the serialiser writes them, which the text holds as one character.
+const characterReference = /&(?:#\d+|#x[0-9a-f]+|[a-z][a-z0-9]*);/gi;
+
+// The end of the tag that starts at `open`: past its ">", skipping quoted attribute values.
+// `quotes` remembers the next quote found, so that a long stretch without one is searched
+// once, not once for every tag in front of it.
+function afterTag(html, open, quotes) {
+  let at = open + 1;
+  for (;;) {
+    const close = html.indexOf('>', at);
+    if (quotes.next !== -1 && quotes.next < at) quotes.next = html.indexOf('"', at);
+    const quote = quotes.next;
+    if (close === -1) return html.length;
+    if (quote === -1 || close < quote) return close + 1;
+    const closingQuote = html.indexOf('"', quote + 1);
+    if (closingQuote === -1) return html.length;
+    at = closingQuote + 1;
+  }
+}
+
+// The characters of the text of serialised HTML, as its parse's text content counts them,
+// for a copy too long to parse in one step: the text between tags, comments left out,
+// each character reference one character. Text inside style elements counts as written
+// (the copy holds no raw-text element with markup in it).
+function* htmlTextCharacterSteps(html) {
+  let count = 0;
+  let at = 0;
+  let lastYield = 0;
+  const quotes = { next: html.indexOf('"') };
+  while (at < html.length) {
+    const open = html.indexOf('<', at);
+    const end = open === -1 ? html.length : open;
+    if (end > at) count += characterCount(html.slice(at, end).replace(characterReference, '&'));
+    if (open === -1) break;
+    if (html.startsWith('<!--', open)) {
+      const close = html.indexOf('-->', open + 4);
+      at = close === -1 ? html.length : close + 3;
+    } else {
+      at = afterTag(html, open, quotes);
+    }
+    if (at - lastYield >= measureSlice) {
+      lastYield = at;
+      yield;
+    }
+  }
+  return count;
+}
+
 // 'ok', 'warning' (past 90% of a limit) or 'error' (past a limit).
 function sizeLevel(figures) {
   const share = Math.max(figures.characters / wechatLimits.characters, figures.bytes / wechatLimits.bytes);
@@ -70,13 +136,52 @@ function isWechatArticleLink(address) {
   return /^https?:\/\/mp\.weixin\.qq\.com(?:[/?#]|$)/i.test(address.trim());
 }
 
-// The findings of an article: [{kind, line, ch, message}], in the article's order, then
-// the size findings. `references` come from findMarkdownReferences, `title` from
-// articleTitle ({text, line, ch} or null); `heavyBlocks` are the formulas and code blocks of the copy with their
+// A very large article may hold a hundred thousand links: the first findings of each kind
+// are listed, and one more entry says how many were left out and where the first of them is.
+const findingsPerKind = 100;
+
+const unlistedKindNames = {
+  'image-local': '本地图片',
+  'image-foreign': '不在微信图床的图片',
+  'image-embedded': '内嵌图片',
+  'link-external': '读者打不开的链接',
+  'link-anchor': '页内锚点链接',
+};
+
+// How many findings there are, counting those an entry of the kind 'more' stands for.
+function findingTotal(findings) {
+  let total = 0;
+  for (const finding of findings) total += finding.kind === 'more' ? finding.count : 1;
+  return total;
+}
+
+// The findings of an article: [{kind, line, ch, message}], in the article's order (at
+// most `findingsPerKind` of a kind, then for each kind cut short an entry {kind: 'more',
+// of, count} at the first one left out), then the title and size findings.
+// `references` come from findMarkdownReferences, `title` from articleTitle ({text, line,
+// ch} or null); `heavyBlocks` are the formulas and code blocks of the copy with their
 // sizes and places ({kind: 'formula' | 'code', bytes, characters, line, ch}).
-function preflightFindings({ references, title, figures, heavyBlocks = [], cdnPrefix, footnotes }) {
+function preflightFindings(input) {
+  return runSteps(preflightFindingSteps(input));
+}
+
+// References looked at between two yields.
+const findingSlice = 1000;
+
+// preflightFindings as steps (steps.js).
+function* preflightFindingSteps({ references, title, figures, heavyBlocks = [], cdnPrefix, footnotes }) {
   const findings = [];
-  for (const reference of references) {
+  const counts = new Map();
+  const firstUnlisted = new Map();
+  const add = (kind, place, make) => {
+    const count = (counts.get(kind) ?? 0) + 1;
+    counts.set(kind, count);
+    if (count <= findingsPerKind) findings.push({ kind, ...place, ...make() });
+    else if (count === findingsPerKind + 1) firstUnlisted.set(kind, place);
+  };
+  for (let i = 0; i < references.length; i++) {
+    if (i % findingSlice === findingSlice - 1) yield;
+    const reference = references[i];
     const place = { line: reference.line, ch: reference.ch };
     if (reference.kind === 'image') {
       const origin = imageOrigin(reference.address, cdnPrefix);
@@ -85,19 +190,24 @@ function preflightFindings({ references, title, figures, heavyBlocks = [], cdnPr
         foreign: `图片不在微信图床，粘贴后可能丢失：${reference.address}`,
         embedded: '内嵌图片（data:/blob:）不会随粘贴进入公众号，请先上传',
       };
-      if (origin !== 'wechat') findings.push({ kind: `image-${origin}`, ...place, address: reference.address, message: messages[origin] });
+      if (origin !== 'wechat') add(`image-${origin}`, place, () => ({ address: reference.address, message: messages[origin] }));
     } else if (!isWechatArticleLink(reference.address)) {
       const anchor = reference.address.trim().startsWith('#');
       const remedy = footnotes ? '' : '；可打开“脚注”，把链接列在文末';
-      findings.push({
-        kind: anchor ? 'link-anchor' : 'link-external',
-        ...place,
+      add(anchor ? 'link-anchor' : 'link-external', place, () => ({
         address: reference.address,
         message: anchor
           ? `页内锚点链接在公众号中无法使用：${reference.address}`
           : `公众号文章中只能点击 mp.weixin.qq.com 的链接，读者打不开：${reference.address}${remedy}`,
-      });
+      }));
     }
+  }
+  for (const [kind, place] of firstUnlisted) {
+    const count = counts.get(kind) - findingsPerKind;
+    findings.push({
+      kind: 'more', of: kind, count, ...place,
+      message: `另有 ${count} 处${unlistedKindNames[kind]}未列出，第一处在这里`,
+    });
   }
 
   if (!title) {

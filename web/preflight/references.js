@@ -98,14 +98,35 @@ function referenceLabel(label) {
 // the address), at (offset of the whole reference), line, ch}. Reference-style uses
 // point at their definition's address, where the address is written.
 function findMarkdownReferences(text) {
+  return runSteps(markdownReferenceSteps(text));
+}
+
+// Lines, and references, between two yields of the scan.
+const referenceScanSlice = 256;
+
+// The scan as steps (steps.js); returns the references in the order of the text.
+function* markdownReferenceSteps(text) {
+  // Each line's references, sorted by place, are appended in line order; the uses of
+  // reference definitions, known only at the end, are merged in then.
   const references = [];
+  const lineReferences = [];
   const definitions = new Map();
   const uses = [];
   const header = frontMatterHeader(text);
   let fence = null;
   let inDisplayMath = false;
   let offset = header.end;
+  let lines = 0;
+  const byPlace = (a, b) => a.at - b.at;
+  const takeLine = () => {
+    if (lineReferences.length === 0) return;
+    lineReferences.sort(byPlace);
+    for (const reference of lineReferences) references.push(reference);
+    lineReferences.length = 0;
+  };
   while (offset < text.length) {
+    takeLine();
+    if (++lines % referenceScanSlice === 0) yield;
     const next = text.indexOf('\n', offset);
     const lineEnd = next === -1 ? text.length : next;
     const raw = text.slice(offset, lineEnd);
@@ -134,7 +155,7 @@ function findMarkdownReferences(text) {
     // Most lines of prose hold no reference at all.
     if (!mayHoldReference.test(raw)) continue;
     const line = blankCodeSpans(raw);
-    const add = (kind, start, end, at) => references.push({
+    const add = (kind, start, end, at) => lineReferences.push({
       kind, address: line.slice(start, end), start: lineOffset + start, end: lineOffset + end, at: lineOffset + at,
     });
 
@@ -189,14 +210,25 @@ function findMarkdownReferences(text) {
       add('link', at, at + address.length, at);
     }
   }
+  takeLine();
+  const resolved = [];
   for (const use of uses) {
     const definition = definitions.get(use.label);
     if (!definition) continue;
-    references.push({ kind: use.kind, address: definition.address, start: definition.start, end: definition.end, at: use.at });
+    resolved.push({ kind: use.kind, address: definition.address, start: definition.start, end: definition.end, at: use.at });
   }
+  yield;
   const starts = lineStarts(text);
-  references.sort((a, b) => a.at - b.at);
-  return references.map((reference) => ({ ...reference, ...positionAt(starts, reference.at) }));
+  const merged = [];
+  let i = 0;
+  let j = 0;
+  while (i < references.length || j < resolved.length) {
+    const next = j >= resolved.length || (i < references.length && references[i].at <= resolved[j].at)
+      ? references[i++] : resolved[j++];
+    merged.push({ ...next, ...positionAt(starts, next.at) });
+    if (merged.length % referenceScanSlice === 0) yield;
+  }
+  return merged;
 }
 
 // Offsets of the opening lines of the fenced code blocks, in order.

@@ -74,6 +74,22 @@ function isScriptAttribute(element, name) {
 
 const SCRIPT_ELEMENT_QUERY = SCRIPT_ELEMENTS.join(',');
 
+// Elements whose text the copy's HTML carries as it is, unescaped. A parser that reads
+// the copy differently from the one that built the preview (a paste with scripting off
+// reads noscript as markup; a style that the preview's parser put outside MathML may be
+// read inside it and hold elements) would take markup in such a text for elements, which
+// were never cleaned. Such an element goes when its text holds a tag's opening.
+const RAW_TEXT_QUERY = 'style,xmp,noembed,noframes,noscript,plaintext';
+
+// Template contents are not in the tree the walk visits, and are never shown.
+const UNSEEN_CONTENT_QUERY = 'template';
+
+// Event handlers inside formulas: the typesetter writes none, so only a container written
+// by hand in the article holds any. An XPath query finds them without reading every
+// attribute of every part of every formula.
+const FORMULA_HANDLERS_XPATH = './/*[local-name()="mjx-container"]//*'
+  + '[@*[starts-with(translate(local-name(), "ON", "on"), "on")]]';
+
 // Inside formulas the typesetter writes no event handlers; the addresses and styles that
 // it takes from the TeX (\href, \style) are what may carry script there.
 const FORMULA_PARTS_QUERY = [...ADDRESS_ATTRIBUTES, ...CHECKED_VALUES]
@@ -92,6 +108,10 @@ function removeScriptAttributes(element) {
 // attribute of every part costs more than the rest of a long article's conversion.
 function removeScripts(root) {
   for (const element of root.querySelectorAll(SCRIPT_ELEMENT_QUERY)) element.remove();
+  for (const element of root.querySelectorAll(UNSEEN_CONTENT_QUERY)) element.remove();
+  for (const element of root.querySelectorAll(RAW_TEXT_QUERY)) {
+    if (element.textContent.includes('<')) element.remove();
+  }
   // Without recursion: an article may nest elements very deep.
   const pending = [root];
   while (pending.length > 0) {
@@ -101,4 +121,10 @@ function removeScripts(root) {
     for (let child = element.firstElementChild; child; child = child.nextElementSibling) pending.push(child);
   }
   for (const part of root.querySelectorAll(FORMULA_PARTS_QUERY)) removeScriptAttributes(part);
+  for (const part of formulaPartsWithHandlers(root)) removeScriptAttributes(part);
+}
+
+function formulaPartsWithHandlers(root) {
+  const found = root.ownerDocument.evaluate(FORMULA_HANDLERS_XPATH, root, null, XPathResult.ORDERED_NODE_SNAPSHOT_TYPE, null);
+  return Array.from({ length: found.snapshotLength }, (_, i) => found.snapshotItem(i));
 }
