@@ -8,6 +8,8 @@
 const SELECTOR_CHECK_SCOPE = document.createDocumentFragment();
 const STYLE_ATTRIBUTE_SELECTOR = /\[\s*(?:[\w*-]*\|)?style\b/i;
 const HTML_NAMESPACE = 'http://www.w3.org/1999/xhtml';
+// Elements written between two yields of inlineRuleSteps.
+const ELEMENTS_PER_SLICE = 500;
 
 // Elements that never show a ::before or ::after.
 const NO_PSEUDO_ELEMENTS = new Set([
@@ -129,8 +131,9 @@ function canHavePseudoElements(element) {
 // Which rules reach which element, and which pseudo-element rules reach which element,
 // each as entries {id, specificity, order, declarations} in list order. The root counts
 // as an element when a selector matches it (as "#tavrin" does); it is never matched as a
-// descendant of itself. Rejected selectors throw, as a query would.
-function matchRules(root, rules, plain) {
+// descendant of itself. Rejected selectors throw, as a query would. A generator that
+// yields after each selector (preflight/steps.js runs it).
+function* matchRuleSteps(root, rules, plain) {
   const selectors = rules.flatMap((rule) => rule.selectors || []);
   for (const selector of selectors) SELECTOR_CHECK_SCOPE.querySelector(selector.text);
   const usesStyleAttribute = selectors.some((s) => STYLE_ATTRIBUTE_SELECTOR.test(s.text));
@@ -159,11 +162,13 @@ function matchRules(root, rules, plain) {
           if (!sides) pseudo.set(host, (sides = { before: [], after: [] }));
           sides[selector.pseudo].push(entry);
         }
+        yield;
         continue;
       }
       if (selector.pseudo) continue;
       if (root.matches(selector.text)) record(matched, root, entry);
       for (const element of match(selector.text, selector.key)) record(matched, element, entry);
+      yield;
     }
   }
   return { matched, pseudo };
@@ -176,10 +181,16 @@ function matchRules(root, rules, plain) {
 // the returned function turns into that text in the serialised copy (where the style
 // attribute would stand). Elements with a style of their own, formula wrappers (whose
 // style is merged later) and formula parts take their declarations directly.
-function inlineRules(root, rules, plain) {
-  const { matched, pseudo } = matchRules(root, rules, plain);
+// A generator that yields between slices of its work, so that the pre-flight check can
+// let keys in while it converts a very long article (preflight/steps.js runs it).
+function* inlineRuleSteps(root, rules, plain) {
+  const { matched, pseudo } = yield* matchRuleSteps(root, rules, plain);
+  let written = 0;
   if (plain) {
-    for (const [element, entries] of matched) applyCascade(element, entries);
+    for (const [element, entries] of matched) {
+      applyCascade(element, entries);
+      if (++written % ELEMENTS_PER_SLICE === 0) yield;
+    }
     return { finish: (html) => html, pseudo };
   }
   const placeholderName = uniqueAttributeName();
@@ -191,6 +202,7 @@ function inlineRules(root, rules, plain) {
     ordinary.delete(container.parentNode);
   }
   for (const [element, entries] of matched) {
+    if (++written % ELEMENTS_PER_SLICE === 0) yield;
     const shareable = ordinary.has(element) && !element.hasAttribute('style') &&
       element.namespaceURI === HTML_NAMESPACE;
     if (!shareable) {

@@ -99,9 +99,10 @@ function inlineFormulaRuleLook(html) {
 // The whole WeChat conversion of a detached copy of the article, given the combined
 // rule list. Completes with the function that finishes the copy's serialised text.
 // `plain` selects the straightforward matching and writing (kept as the reference that
-// the fast form is checked against). `pause` is awaited between the steps.
+// the fast form is checked against). `pause` is awaited between the steps, and between
+// slices of the writing of the rules.
 async function convertForWechat(copy, rules, plain, pause = () => undefined) {
-  const { finish, pseudo } = inlineRules(copy, rules, plain);
+  const { finish, pseudo } = await runStepsPaused(inlineRuleSteps(copy, rules, plain), pause);
   await pause();
   convertFormulasToInlineSvg(copy);
   convertCodeBlocks(copy);
