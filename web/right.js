@@ -414,7 +414,7 @@ function setHighlight(css) {
 // Throws ThemeTooComplexError for a theme too large or nested too deep to prepare in
 // good time (the parser slows down sharply with nesting in values).
 function prepareTheme(css, settings) {
-  if (css.length > maxThemeSheetLength || exceedsNestingDepth(css, maxThemeNestingDepth, '([')) {
+  if (css.length > maxThemeSheetLength || exceedsNestingDepth(css, CSS_NESTING_LIMIT, '([')) {
     throw new ThemeTooComplexError();
   }
   const resolved = replaceCSSVariables(css);

@@ -8,9 +8,6 @@
 const maxThemeSheetLength = 512 * 1024;
 const maxThemeSheetSizeText = '512 KB';
 
-// Brackets of any kind inside one another. Real themes stay under ten.
-const maxThemeNestingDepth = 64;
-
 const bracketPairs = { '(': ')', '[': ']', '{': '}' };
 
 function isNewline(ch) {
@@ -48,7 +45,8 @@ function opensUrl(css, i) {
 // Whether brackets (of the kinds `openers` names) stand inside one another deeper than
 // `limit` anywhere in the sheet, outside strings and comments. One pass; stops at the
 // first place too deep.
-function exceedsNestingDepth(css, limit = maxThemeNestingDepth, openers = '([{') {
+// The limit is the one every outside style sheet is bounded to (css_nesting_bound.js).
+function exceedsNestingDepth(css, limit = CSS_NESTING_LIMIT, openers = '([{') {
   const text = String(css);
   const closers = [...openers].map((opener) => bracketPairs[opener]).join('');
   let depth = 0;

@@ -332,8 +332,8 @@ async function importCss(css) {
   }
   // Values nested this deep are no real theme's and stall the parser: refused. Rules
   // nested past the bound are dropped (css_nesting_bound.js), and the result says so.
-  if (exceedsNestingDepth(text, maxThemeNestingDepth, '([')) {
-    throw new SheetRefusedError(`样式表嵌套过深（超过 ${maxThemeNestingDepth} 层），无法导入`);
+  if (exceedsNestingDepth(text, CSS_NESTING_LIMIT, '([')) {
+    throw new SheetRefusedError(`样式表嵌套过深（超过 ${CSS_NESTING_LIMIT} 层），无法导入`);
   }
   const bounded = boundCssNesting(text);
   const formatted = await formatCss(parseCss(bounded.text, headingSpanMode));
