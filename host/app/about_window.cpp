@@ -1,6 +1,6 @@
 #include "app/about_window.h"
 
-#include "app/app_info.h"
+#include "base/app_info.h"
 
 namespace tavrin::app {
 
@@ -18,7 +18,7 @@ void limitDecorations(GtkWidget* widget, gpointer) {
 
 }  // namespace
 
-std::unique_ptr<AppWindow> createAboutWindow(const WebRuntime& runtime, bridge::Bridge& bridge, GdkPixbuf* icon,
+std::unique_ptr<AppWindow> createAboutWindow(const embed::WebRuntime& runtime, bridge::Bridge& bridge, GdkPixbuf* icon,
                                              std::function<void()> closed) {
     GtkWindow* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     gtk_window_set_title(window, "关于");

@@ -5,7 +5,7 @@
 
 namespace tavrin::app {
 
-std::unique_ptr<AppWindow> createAboutWindow(const WebRuntime& runtime, bridge::Bridge& bridge, GdkPixbuf* icon,
+std::unique_ptr<AppWindow> createAboutWindow(const embed::WebRuntime& runtime, bridge::Bridge& bridge, GdkPixbuf* icon,
                                              std::function<void()> closed);
 
 }  // namespace tavrin::app

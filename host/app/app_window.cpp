@@ -1,7 +1,7 @@
 #include "app/app_window.h"
 
-#include "app/app_info.h"
-#include "app/navigation_policy.h"
+#include "base/app_info.h"
+#include "embed/navigation_policy.h"
 
 #include <utility>
 
@@ -23,9 +23,9 @@ AppWindow::AppWindow(std::string label, GtkWindow* window, WebKitWebView* view, 
       view_(retain(view)),
       closed_(std::move(closed)),
       navigation_(page) {
-    navigationConnection_ = applyNavigationPolicy(view, navigation_);
-    channel_ = std::make_unique<BridgeChannel>(view, bridge::Caller{label_}, bridge, [this] { startDrag(); });
-    dropWatch_ = std::make_unique<DropWatch>(view, [this, &bridge](const std::vector<std::string>& paths) {
+    navigationConnection_ = embed::applyNavigationPolicy(view, navigation_);
+    channel_ = std::make_unique<embed::BridgeChannel>(view, bridge::Caller{label_}, bridge, [this] { startDrag(); });
+    dropWatch_ = std::make_unique<embed::DropWatch>(view, [this, &bridge](const std::vector<std::string>& paths) {
         bridge.filesDropped(bridge::Caller{label_}, paths);
     });
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));

@@ -4,12 +4,12 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include "app/bridge_channel.h"
-#include "app/drop_watch.h"
-#include "app/gobject_ptr.h"
-#include "app/navigation_rules.h"
-#include "app/web_runtime.h"
+#include "base/gobject_ptr.h"
 #include "bridge/crash_record.h"
+#include "embed/bridge_channel.h"
+#include "embed/drop_watch.h"
+#include "embed/navigation_rules.h"
+#include "embed/web_runtime.h"
 
 #include <functional>
 #include <memory>
@@ -53,10 +53,10 @@ private:
     bridge::CrashRecord& crashes_;
     GObjectPtr<GtkWindow> window_;
     GObjectPtr<WebKitWebView> view_;
-    std::unique_ptr<BridgeChannel> channel_;
-    std::unique_ptr<DropWatch> dropWatch_;
+    std::unique_ptr<embed::BridgeChannel> channel_;
+    std::unique_ptr<embed::DropWatch> dropWatch_;
     std::function<void()> closed_;
-    NavigationGuard navigation_;
+    embed::NavigationGuard navigation_;
     bool open_ = true;
     bool closing_ = false;
     int crashesSinceLoad_ = 0;

@@ -1,11 +1,11 @@
 #include "app/application.h"
 
 #include "app/about_window.h"
-#include "app/app_info.h"
-#include "app/guarded.h"
 #include "app/main_window.h"
 #include "app/startup_error.h"
 #include "app/window_icon.h"
+#include "base/app_info.h"
+#include "base/guarded.h"
 
 #include <chrono>
 #include <system_error>
@@ -44,7 +44,8 @@ Application::Application(const LaunchOptions& options)
     // Creates the data directory, which the web runtime below keeps its profile in.
     bridge_ = std::make_unique<bridge::Bridge>(*desktop, bridge::BridgeConfig{dataDir_, programDir_, kVersion});
 
-    runtime_ = std::make_unique<WebRuntime>(RuntimeOptions{dataDir_, cacheDir_, options_.automation}, [this] {
+    const embed::RuntimeOptions runtimeOptions{dataDir_, cacheDir_, options_.automation};
+    runtime_ = std::make_unique<embed::WebRuntime>(runtimeOptions, [this] {
         const auto main = windows_.find(kMainLabel);
         return main == windows_.end() ? nullptr : main->second->view();
     });

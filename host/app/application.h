@@ -1,15 +1,15 @@
 // The program: start-up, its windows and the services they share.
 #pragma once
 
+#include "app/app_window.h"
+#include "app/child_exit_wait.h"
 #include "app/clipboard_service.h"
 #include "app/color_scheme.h"
 #include "app/gtk_desktop.h"
 #include "app/scripted_desktop.h"
-#include "app/app_window.h"
-#include "app/child_exit_wait.h"
-#include "app/web_runtime.h"
 #include "app/window_directory.h"
 #include "bridge/bridge.h"
+#include "embed/web_runtime.h"
 
 #include <filesystem>
 #include <map>
@@ -54,7 +54,7 @@ private:
     GtkDesktop gtkDesktop_;
     std::unique_ptr<ScriptedDesktop> scriptedDesktop_;
     std::unique_ptr<bridge::Bridge> bridge_;
-    std::unique_ptr<WebRuntime> runtime_;
+    std::unique_ptr<embed::WebRuntime> runtime_;
     GObjectPtr<GdkPixbuf> icon_;
     std::map<std::string, std::unique_ptr<AppWindow>> windows_;
     std::vector<std::unique_ptr<AppWindow>> closedWindows_;

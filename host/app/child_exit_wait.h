@@ -6,7 +6,7 @@
 // children before it exits itself.
 #pragma once
 
-#include "app/guarded.h"
+#include "base/guarded.h"
 
 #include <glib.h>
 #include <unistd.h>

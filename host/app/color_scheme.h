@@ -3,7 +3,7 @@
 
 #include <gio/gio.h>
 
-#include "app/gobject_ptr.h"
+#include "base/gobject_ptr.h"
 
 namespace tavrin::app {
 

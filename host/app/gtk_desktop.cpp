@@ -1,8 +1,8 @@
 #include "app/gtk_desktop.h"
 
-#include "app/app_info.h"
-#include "app/gobject_ptr.h"
-#include "app/guarded.h"
+#include "base/app_info.h"
+#include "base/gobject_ptr.h"
+#include "base/guarded.h"
 
 #include <gio/gio.h>
 

@@ -1,8 +1,8 @@
 // Tavrin: Markdown on the left, the themed article on the right, one click to
 // copy it in the form each publishing platform's editor accepts.
 
-#include "app/app_info.h"
 #include "app/application.h"
+#include "base/app_info.h"
 
 #include <gtk/gtk.h>
 
@@ -25,9 +25,9 @@ tavrin::app::LaunchOptions parseArguments(int argc, char** argv) {
 int main(int argc, char** argv) {
     // The identifier names the windows to the desktop (Wayland app id, X11 class),
     // which matches them with com.korvix.Tavrin.desktop.
-    g_set_prgname(tavrin::app::kApplicationId);
-    gdk_set_program_class(tavrin::app::kApplicationId);
-    g_set_application_name(tavrin::app::kProductName);
+    g_set_prgname(tavrin::kApplicationId);
+    gdk_set_program_class(tavrin::kApplicationId);
+    g_set_application_name(tavrin::kProductName);
     try {
         const auto options = parseArguments(argc, argv);
         if (!gtk_init_check(&argc, &argv)) {

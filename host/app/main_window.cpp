@@ -1,6 +1,6 @@
 #include "app/main_window.h"
 
-#include "app/app_info.h"
+#include "base/app_info.h"
 
 namespace tavrin::app {
 
@@ -23,7 +23,7 @@ void makeTransparent(GtkWindow* window) {
 
 }  // namespace
 
-std::unique_ptr<AppWindow> createMainWindow(const WebRuntime& runtime, bridge::Bridge& bridge, GdkPixbuf* icon,
+std::unique_ptr<AppWindow> createMainWindow(const embed::WebRuntime& runtime, bridge::Bridge& bridge, GdkPixbuf* icon,
                                             std::function<void()> closed) {
     GtkWindow* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     gtk_window_set_title(window, kProductName);

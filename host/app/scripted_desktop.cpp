@@ -1,6 +1,6 @@
 #include "app/scripted_desktop.h"
 
-#include "app/guarded.h"
+#include "base/guarded.h"
 
 #include <glib.h>
 

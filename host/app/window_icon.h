@@ -3,7 +3,7 @@
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
-#include "app/gobject_ptr.h"
+#include "base/gobject_ptr.h"
 
 namespace tavrin::app {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "bridge/glib_handles.h"
+#include "base/glib_handles.h"
 
 namespace tavrin::assets {
 

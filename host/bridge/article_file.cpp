@@ -6,8 +6,8 @@
 
 #include <glib.h>
 
-#include "bridge/glib_error.h"
-#include "bridge/glib_handles.h"
+#include "base/glib_error.h"
+#include "base/glib_handles.h"
 
 namespace tavrin::bridge {
 

@@ -5,8 +5,8 @@
 
 #include "bridge/args.h"
 #include "bridge/article_file.h"
+#include "bridge/on_worker.h"
 #include "bridge/operations.h"
-#include "bridge/worker.h"
 
 namespace tavrin::bridge {
 

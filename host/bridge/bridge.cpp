@@ -5,9 +5,9 @@
 
 #include <glib.h>
 
-#include "bridge/dropped_files.h"
 #include "bridge/article_file.h"
 #include "bridge/crash_record.h"
+#include "bridge/dropped_files.h"
 #include "bridge/file_access.h"
 #include "bridge/operations.h"
 #include "db/database_registry.h"

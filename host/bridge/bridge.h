@@ -38,6 +38,7 @@
 #include <string>
 #include <vector>
 
+#include "base/version.h"
 #include "bridge/operation.h"
 #include "bridge/registry.h"
 
@@ -55,7 +56,7 @@ class FileAccess;
 struct BridgeConfig {
     std::filesystem::path dataDir;      // $XDG_DATA_HOME/com.korvix.Tavrin
     std::filesystem::path resourceDir;  // holds resources/example.md
-    std::string version = "3.1.0";
+    std::string version = kVersion;
     std::chrono::seconds httpTimeout{30};   // connecting, and each read or write
     std::chrono::seconds httpDeadline{120};  // a whole request, however slowly it trickles
     std::size_t httpMaxBytes = 64u << 20;    // a response body
@@ -75,6 +76,9 @@ public:
     void call(const Caller& caller, const std::string& op, const Json& args, Respond respond) noexcept;
 
     const BridgeConfig& config() const { return config_; }
+
+    // The operations a page may call, which the page's bridge object offers.
+    std::vector<std::string> operationNames() const { return operations_.names(); }
 
     // The desktop reports the files dropped on a window (absolute paths), before the
     // window's page hears of the drop.

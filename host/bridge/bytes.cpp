@@ -2,7 +2,7 @@
 
 #include <glib.h>
 
-#include "bridge/glib_handles.h"
+#include "base/glib_handles.h"
 
 namespace tavrin::bridge {
 namespace {

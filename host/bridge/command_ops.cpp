@@ -4,17 +4,12 @@
 #include <utility>
 
 #include "bridge/args.h"
+#include "bridge/on_worker.h"
 #include "bridge/operations.h"
-#include "bridge/worker.h"
 #include "db/database_registry.h"
 
 namespace tavrin::bridge {
 namespace {
-
-Outcome fromDatabase(db::Result<Json> result) {
-    if (auto* failed = std::get_if<db::Failed>(&result)) return Outcome::failure(failed->text);
-    return Outcome::success(std::get<Json>(std::move(result)));
-}
 
 Outcome fromClipboard(const std::string& problem) {
     return problem.empty() ? Outcome::success() : Outcome::failure(problem);
@@ -55,14 +50,14 @@ void addDatabaseCommands(Registry& commands, const ServicesPtr& services) {
                  [databases, valuesOf](const Caller&, const Json& record, Respond respond) {
                      runOnWorker(
                          [databases, db = record["db"].get<std::string>(), query = record["query"].get<std::string>(),
-                          values = valuesOf(record)] { return fromDatabase(databases->execute(db, query, values)); },
+                          values = valuesOf(record)] { return toOutcome(databases->execute(db, query, values)); },
                          std::move(respond));
                  });
     commands.add("selectRows", statementArgs("selectRows"),
                  [databases, valuesOf](const Caller&, const Json& record, Respond respond) {
                      runOnWorker(
                          [databases, db = record["db"].get<std::string>(), query = record["query"].get<std::string>(),
-                          values = valuesOf(record)] { return fromDatabase(databases->select(db, query, values)); },
+                          values = valuesOf(record)] { return toOutcome(databases->select(db, query, values)); },
                          std::move(respond));
                  });
 }

@@ -4,14 +4,14 @@
 
 #include <glib.h>
 
+#include "base/glib_error.h"
+#include "base/glib_handles.h"
 #include "bridge/args.h"
 #include "bridge/bytes.h"
 #include "bridge/dropped_files.h"
 #include "bridge/file_access.h"
-#include "bridge/glib_error.h"
-#include "bridge/glib_handles.h"
+#include "bridge/on_worker.h"
 #include "bridge/operations.h"
-#include "bridge/worker.h"
 
 namespace tavrin::bridge {
 namespace {

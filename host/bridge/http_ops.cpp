@@ -1,16 +1,16 @@
 // httpFetch: the request is read at once, sent from a worker thread.
 #include <utility>
 
+#include "bridge/fetch_request.h"
+#include "bridge/on_worker.h"
 #include "bridge/operations.h"
-#include "bridge/worker.h"
-#include "net/fetch.h"
 
 namespace tavrin::bridge {
 
 void registerHttpOperations(Registry& operations, const ServicesPtr& services) {
     // readFetchRequest checks the arguments itself, body and headers included.
     operations.add("httpFetch", nullptr, [services](const Caller&, const Json& args, Respond respond) {
-        auto request = net::readFetchRequest(args);
+        auto request = readFetchRequest(args);
         if (auto* problem = std::get_if<std::string>(&request)) {
             respond(Outcome::failure(*problem));
             return;
@@ -18,7 +18,9 @@ void registerHttpOperations(Registry& operations, const ServicesPtr& services) {
         runOnWorker(
             [request = std::get<net::FetchRequest>(std::move(request)),
              limits = net::FetchLimits{services->config.httpTimeout, services->config.httpDeadline,
-                                       services->config.httpMaxBytes}] { return net::performFetch(request, limits); },
+                                       services->config.httpMaxBytes}] {
+                return toOutcome(net::performFetch(request, limits));
+            },
             std::move(respond));
     });
 }

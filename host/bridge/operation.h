@@ -14,13 +14,12 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include "base/json_text.h"
+#include "base/result.h"
 
 namespace tavrin::bridge {
 
-// Ordered, so records keep the order their fields were made in: database rows list
-// their columns in the order of the query, response headers in the order received.
-using Json = nlohmann::ordered_json;
+using tavrin::Json;
 
 // What a call ends in: a value for the page, or the text the page's promise rejects with.
 struct Outcome {
@@ -36,6 +35,12 @@ struct Outcome {
 };
 
 using Respond = std::function<void(Outcome)>;
+
+// A lower layer's result (database, HTTP, credential store) as the page's answer.
+inline Outcome toOutcome(Result<Json> result) {
+    if (auto* failed = std::get_if<Failed>(&result)) return Outcome::failure(std::move(failed->text));
+    return Outcome::success(std::get<Json>(std::move(result)));
+}
 
 struct FileFilter {
     std::string name;

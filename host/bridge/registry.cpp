@@ -15,6 +15,13 @@ void Registry::add(const std::string& name, ArgCheck check, Handler handler) {
 
 bool Registry::contains(const std::string& name) const { return entries_.find(name) != entries_.end(); }
 
+std::vector<std::string> Registry::names() const {
+    std::vector<std::string> names;
+    names.reserve(entries_.size());
+    for (const auto& [name, _] : entries_) names.push_back(name);
+    return names;
+}
+
 void Registry::dispatch(const Caller& caller, const std::string& name, const Json& args, Respond respond) const {
     auto entry = entries_.find(name);
     if (entry == entries_.end()) {

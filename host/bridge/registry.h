@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "bridge/operation.h"
 
@@ -26,6 +27,8 @@ public:
     // Refuses (std::invalid_argument) a name that is already registered.
     void add(const std::string& name, ArgCheck check, Handler handler);
     bool contains(const std::string& name) const;
+    // Every registered name, in alphabetical order.
+    std::vector<std::string> names() const;
 
     // Looks the name up, checks the arguments and runs the handler. Failures of
     // the lookup and the check are answered here.

@@ -22,6 +22,25 @@ bool refusedForNul(const char* op, const Json& args, Respond& respond) {
     return false;
 }
 
+// The credential store's answers as the page's: null once stored or deleted, the
+// text or null once read.
+secrets::Done answerDone(Respond respond) {
+    return [respond = std::move(respond)](std::optional<Failed> failed) {
+        respond(failed ? Outcome::failure(std::move(failed->text)) : Outcome::success());
+    };
+}
+
+secrets::Found answerFound(Respond respond) {
+    return [respond = std::move(respond)](Result<std::optional<std::string>> found) {
+        if (auto* failed = std::get_if<Failed>(&found)) {
+            respond(Outcome::failure(std::move(failed->text)));
+            return;
+        }
+        auto& secret = std::get<std::optional<std::string>>(found);
+        respond(secret ? Outcome::success(std::move(*secret)) : Outcome::success(nullptr));
+    };
+}
+
 }  // namespace
 
 void registerSecretOperations(Registry& operations, const ServicesPtr&) {
@@ -30,17 +49,17 @@ void registerSecretOperations(Registry& operations, const ServicesPtr&) {
                    [](const Caller&, const Json& args, Respond respond) {
                        if (refusedForNul("storeSecret", args, respond)) return;
                        secrets::storeSecret(args[0].get<std::string>(), args[1].get<std::string>(),
-                                            std::move(respond));
+                                            answerDone(std::move(respond)));
                    });
     operations.add("readSecret", positional("readSecret", {{"name", ArgType::String}}),
                    [](const Caller&, const Json& args, Respond respond) {
                        if (refusedForNul("readSecret", args, respond)) return;
-                       secrets::readSecret(args[0].get<std::string>(), std::move(respond));
+                       secrets::readSecret(args[0].get<std::string>(), answerFound(std::move(respond)));
                    });
     operations.add("deleteSecret", positional("deleteSecret", {{"name", ArgType::String}}),
                    [](const Caller&, const Json& args, Respond respond) {
                        if (refusedForNul("deleteSecret", args, respond)) return;
-                       secrets::deleteSecret(args[0].get<std::string>(), std::move(respond));
+                       secrets::deleteSecret(args[0].get<std::string>(), answerDone(std::move(respond)));
                    });
 }
 

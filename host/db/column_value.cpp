@@ -8,7 +8,7 @@
 #include <glib.h>
 #include <sqlite3.h>
 
-#include "bridge/glib_handles.h"
+#include "base/glib_handles.h"
 
 namespace tavrin::db {
 namespace {

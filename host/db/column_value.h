@@ -5,13 +5,13 @@
 #include <optional>
 #include <string>
 
-#include <nlohmann/json.hpp>
+#include "base/json_text.h"
 
 struct sqlite3_stmt;
 
 namespace tavrin::db {
 
-using Json = nlohmann::ordered_json;
+using tavrin::Json;
 
 // Binds `value` to placeholder `index` (1-based): null as NULL, a string as its
 // TEXT, anything else as the TEXT of its JSON form. Returns the SQLite result code.

@@ -8,27 +8,21 @@
 #include <string>
 #include <variant>
 
-#include <nlohmann/json.hpp>
+#include "base/json_text.h"
+#include "base/result.h"
 
 struct sqlite3;
 
 namespace tavrin::db {
 
-using Json = nlohmann::ordered_json;
+using tavrin::Failed;
+using tavrin::Json;
+using tavrin::Result;
 
 struct ExecuteResult {
     std::int64_t rowsAffected = 0;
     std::int64_t lastInsertId = 0;
 };
-
-// The rejection text of a database operation.
-struct Failed {
-    std::string text;
-};
-
-// Either the result or why there is none.
-template <typename T>
-using Result = std::variant<T, Failed>;
 
 class SqliteConnection {
 public:

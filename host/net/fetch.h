@@ -10,12 +10,14 @@
 #include <variant>
 #include <vector>
 
-#include "bridge/operation.h"
+#include "base/json_text.h"
+#include "base/result.h"
 
 namespace tavrin::net {
 
-using bridge::Json;
-using bridge::Outcome;
+using tavrin::Failed;
+using tavrin::Json;
+using tavrin::Result;
 using Headers = std::vector<std::pair<std::string, std::string>>;
 
 enum class ResponseType { Json, Binary, Text };
@@ -35,13 +37,6 @@ struct FetchResponse {
     std::string body;
 };
 
-// Reads httpFetch's arguments [url, {method, headers, body, responseType}]. A form
-// body ({form: [{name, value}]}) goes multipart only when the headers hold
-// Content-Type exactly "multipart/form-data" (that header is then replaced by one
-// naming the boundary); otherwise it is URL-encoded. A text body ({text}) is sent
-// as it is. Returns the request or the rejection text.
-std::variant<FetchRequest, std::string> readFetchRequest(const Json& args);
-
 // What one request may cost. A server answers within `timeout` at each step
 // (connecting, each read or write), finishes within `deadline` in all, and sends
 // at most `maxBytes` of body: a trickling or endless answer ends with a clear text.
@@ -60,14 +55,14 @@ struct FetchLimits {
 // Base64 text of the bytes (standard alphabet, padded), which the page's bridge
 // object turns into a Uint8Array before the page sees it. A list of byte values
 // would cost the page seconds and gigabytes for an image of a few megabytes.
-Outcome fetchResult(const FetchResponse& response, ResponseType type);
+Result<Json> fetchResult(const FetchResponse& response, ResponseType type);
 
 // `url` as error texts may quote it: without its query and fragment, which can carry
 // secrets (API keys and tokens travel in queries).
 std::string addressForMessages(const std::string& url);
 
 // Sends the request and waits for the whole answer (call from a worker thread).
-Outcome performFetch(const FetchRequest& request, const FetchLimits& limits);
+Result<Json> performFetch(const FetchRequest& request, const FetchLimits& limits);
 
 // The rejection texts for answers past the limits.
 std::string tooLargeText(const std::string& url, std::size_t maxBytes);

@@ -1,8 +1,7 @@
 #include <glib.h>
 
-#include "bridge/bytes.h"
-#include "bridge/glib_handles.h"
-#include "bridge/json_text.h"
+#include "base/glib_handles.h"
+#include "base/json_text.h"
 #include "net/fetch.h"
 
 namespace tavrin::net {
@@ -40,7 +39,7 @@ std::string addressForMessages(const std::string& url) {
     return url.substr(0, url.find_first_of("?#"));
 }
 
-Outcome fetchResult(const FetchResponse& response, ResponseType type) {
+Result<Json> fetchResult(const FetchResponse& response, ResponseType type) {
     bool ok = response.status >= 200 && response.status <= 299;
     Json data;
     switch (type) {
@@ -51,16 +50,16 @@ Outcome fetchResult(const FetchResponse& response, ResponseType type) {
     }
     case ResponseType::Text: data = validUtf8(response.body); break;
     case ResponseType::Json:
-        if (bridge::exceedsJsonNesting(response.body)) {
-            return Outcome::failure("the response from " + addressForMessages(response.url) + " is nested more than " +
-                                    std::to_string(bridge::kMaxJsonNesting) + " levels deep");
+        if (exceedsJsonNesting(response.body)) {
+            return Failed{"the response from " + addressForMessages(response.url) + " is nested more than " +
+                                    std::to_string(kMaxJsonNesting) + " levels deep"};
         }
         if (ok && isBlank(response.body)) {
             data = Json::object();
         } else {
             data = Json::parse(response.body, nullptr, false);
             if (data.is_discarded()) {
-                if (ok) return Outcome::failure("the response from " + addressForMessages(response.url) + " is not valid JSON");
+                if (ok) return Failed{"the response from " + addressForMessages(response.url) + " is not valid JSON"};
                 data = validUtf8(response.body);
             }
         }
@@ -72,7 +71,7 @@ Outcome fetchResult(const FetchResponse& response, ResponseType type) {
     record["url"] = validUtf8(response.url);
     record["headers"] = headerRecord(response.headers);
     record["data"] = std::move(data);
-    return Outcome::success(std::move(record));
+    return record;
 }
 
 std::string tooLargeText(const std::string& url, std::size_t maxBytes) {

@@ -7,8 +7,8 @@
 
 #include <array>
 
-#include "bridge/glib_error.h"
-#include "bridge/glib_handles.h"
+#include "base/glib_error.h"
+#include "base/glib_handles.h"
 #include "net/cancel_timer.h"
 #include "net/fetch.h"
 
@@ -62,26 +62,26 @@ bool declaresMoreThan(SoupMessage* message, std::size_t maxBytes) {
 
 }  // namespace
 
-Outcome performFetch(const FetchRequest& request, const FetchLimits& limits) {
+Result<Json> performFetch(const FetchRequest& request, const FetchLimits& limits) {
     const std::string address = addressForMessages(request.url);
     GErrorPtr error;
     GUri* parsed = g_uri_parse(request.url.c_str(), static_cast<GUriFlags>(SOUP_HTTP_URI_FLAGS), ErrorOut(error));
     std::unique_ptr<GUri, decltype(&g_uri_unref)> uri(parsed, &g_uri_unref);
     // GLib's own text would quote the whole address, query included.
-    if (!uri) return Outcome::failure("invalid URL " + address);
+    if (!uri) return Failed{"invalid URL " + address};
     std::string scheme = g_uri_get_scheme(uri.get());
     if (g_ascii_strcasecmp(scheme.c_str(), "http") != 0 && g_ascii_strcasecmp(scheme.c_str(), "https") != 0) {
-        return Outcome::failure("unsupported URL " + address + ": only http and https are allowed");
+        return Failed{"unsupported URL " + address + ": only http and https are allowed"};
     }
     if (g_uri_get_host(uri.get()) == nullptr || *g_uri_get_host(uri.get()) == '\0') {
-        return Outcome::failure("invalid URL " + address + ": no host");
+        return Failed{"invalid URL " + address + ": no host"};
     }
 
     auto seconds = static_cast<guint>(limits.timeout.count());
     GObjectPtr<SoupSession> session(
         soup_session_new_with_options("timeout", seconds, "idle-timeout", seconds, "user-agent", "Tavrin", nullptr));
     GObjectPtr<SoupMessage> message(soup_message_new_from_uri(request.method.c_str(), uri.get()));
-    if (!message) return Outcome::failure("invalid request to " + address);
+    if (!message) return Failed{"invalid request to " + address};
 
     SoupMessageHeaders* headers = soup_message_get_request_headers(message.get());
     for (const auto& [name, value] : request.headers) soup_message_headers_append(headers, name.c_str(), value.c_str());
@@ -94,24 +94,24 @@ Outcome performFetch(const FetchRequest& request, const FetchLimits& limits) {
     GObjectPtr<GCancellable> cancellable(g_cancellable_new());
     CancelTimer deadline(cancellable.get(), limits.deadline);
     auto failed = [&](const GError* error) {
-        if (deadline.fired()) return Outcome::failure(pastDeadlineText(address, limits.deadline));
+        if (deadline.fired()) return Failed{pastDeadlineText(address, limits.deadline)};
         if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT)) {
-            return Outcome::failure("request timed out: " + address);
+            return Failed{"request timed out: " + address};
         }
-        return Outcome::failure(errorText(error, "request to " + address + " failed"));
+        return Failed{errorText(error, "request to " + address + " failed")};
     };
 
     GObjectPtr<GInputStream> stream(
         soup_session_send(session.get(), message.get(), cancellable.get(), ErrorOut(error)));
     if (!stream) return failed(error.get());
     if (declaresMoreThan(message.get(), limits.maxBytes)) {
-        return Outcome::failure(tooLargeText(address, limits.maxBytes));
+        return Failed{tooLargeText(address, limits.maxBytes)};
     }
     auto body = readBody(stream.get(), cancellable.get(), limits.maxBytes, address);
     g_input_stream_close(stream.get(), nullptr, nullptr);
     if (auto* problem = std::get_if<ReadFailure>(&body)) {
-        if (deadline.fired()) return Outcome::failure(pastDeadlineText(address, limits.deadline));
-        return Outcome::failure(problem->text);
+        if (deadline.fired()) return Failed{pastDeadlineText(address, limits.deadline)};
+        return Failed{problem->text};
     }
 
     FetchResponse response;

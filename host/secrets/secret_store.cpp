@@ -5,16 +5,13 @@
 
 #include <libsecret/secret.h>
 
-#include "bridge/glib_error.h"
-#include "bridge/glib_handles.h"
-#include "bridge/worker.h"
+#include "base/glib_error.h"
+#include "base/glib_handles.h"
 
 namespace tavrin::secrets {
 namespace {
 
-using bridge::Outcome;
-using bridge::Respond;
-
+using FoundValue = std::optional<std::string>;
 const SecretSchema* schema() {
     static const SecretSchema value = [] {
         SecretSchema s{};
@@ -28,77 +25,88 @@ const SecretSchema* schema() {
 }
 
 // Failures name the operation and the store's own message, never the secret.
-Outcome storeFailure(const GError* error) {
+Failed storeFailure(const GError* error) {
     if (error != nullptr && (error->domain == G_DBUS_ERROR || error->domain == G_IO_ERROR)) {
-        return Outcome::failure(errorText(error, "credential store unavailable"));
+        return Failed{errorText(error, "credential store unavailable")};
     }
-    return Outcome::failure(errorText(error, "credential store error"));
+    return Failed{errorText(error, "credential store error")};
 }
 
-// Carries the responder through libsecret's C callback.
+// Carries the caller's callback through libsecret's C callback.
+template <typename Answer>
 struct Pending {
-    Respond respond;
+    std::function<void(Answer)> respond;
 };
 
-// Responds, keeping any exception from crossing back into libsecret.
-void answer(Pending& pending, const std::function<Outcome()>& outcome) {
-    Outcome result = bridge::guarded(outcome);
+// Answers, keeping any exception from crossing back into libsecret.
+template <typename Answer>
+void answer(Pending<Answer>& pending, const std::function<Answer()>& outcome) {
+    Answer result = [&]() -> Answer {
+        try {
+            return outcome();
+        } catch (...) {
+            return Failed{internalErrorText()};
+        }
+    }();
     try {
         pending.respond(std::move(result));
     } catch (...) {
-        g_warning("a bridge responder threw");
+        g_warning("a credential store caller threw");
     }
 }
+
+using Cleared = std::optional<Failed>;
+using Looked = Result<FoundValue>;
 
 struct SecretFree {
     void operator()(gchar* secret) const noexcept { secret_password_free(secret); }
 };
 
 void onStored(GObject*, GAsyncResult* result, gpointer data) {
-    std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
-    answer(*pending, [&] {
+    std::unique_ptr<Pending<Cleared>> pending(static_cast<Pending<Cleared>*>(data));
+    answer<Cleared>(*pending, [&]() -> Cleared {
         GErrorPtr error;
         if (!secret_password_store_finish(result, ErrorOut(error))) return storeFailure(error.get());
-        return Outcome::success();
+        return std::nullopt;
     });
 }
 
 void onLookedUp(GObject*, GAsyncResult* result, gpointer data) {
-    std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
-    answer(*pending, [&] {
+    std::unique_ptr<Pending<Looked>> pending(static_cast<Pending<Looked>*>(data));
+    answer<Looked>(*pending, [&]() -> Looked {
         GErrorPtr error;
         std::unique_ptr<gchar, SecretFree> secret(secret_password_lookup_finish(result, ErrorOut(error)));
         if (error) return storeFailure(error.get());
-        if (!secret) return Outcome::success(nullptr);
-        return Outcome::success(std::string(secret.get()));
+        if (!secret) return FoundValue();
+        return FoundValue(secret.get());
     });
 }
 
 void onCleared(GObject*, GAsyncResult* result, gpointer data) {
-    std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
-    answer(*pending, [&] {
+    std::unique_ptr<Pending<Cleared>> pending(static_cast<Pending<Cleared>*>(data));
+    answer<Cleared>(*pending, [&]() -> Cleared {
         GErrorPtr error;
         secret_password_clear_finish(result, ErrorOut(error));
         if (error) return storeFailure(error.get());
-        return Outcome::success();
+        return std::nullopt;
     });
 }
 
 }  // namespace
 
-void storeSecret(const std::string& name, const std::string& secret, Respond respond) {
+void storeSecret(const std::string& name, const std::string& secret, Done done) {
     std::string label = "Tavrin: " + name;
     secret_password_store(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), secret.c_str(), nullptr, onStored,
-                          new Pending{std::move(respond)}, "name", name.c_str(), nullptr);
+                          new Pending<Cleared>{std::move(done)}, "name", name.c_str(), nullptr);
 }
 
-void readSecret(const std::string& name, Respond respond) {
-    secret_password_lookup(schema(), nullptr, onLookedUp, new Pending{std::move(respond)}, "name", name.c_str(),
+void readSecret(const std::string& name, Found found) {
+    secret_password_lookup(schema(), nullptr, onLookedUp, new Pending<Looked>{std::move(found)}, "name", name.c_str(),
                            nullptr);
 }
 
-void deleteSecret(const std::string& name, Respond respond) {
-    secret_password_clear(schema(), nullptr, onCleared, new Pending{std::move(respond)}, "name", name.c_str(),
+void deleteSecret(const std::string& name, Done done) {
+    secret_password_clear(schema(), nullptr, onCleared, new Pending<Cleared>{std::move(done)}, "name", name.c_str(),
                           nullptr);
 }
 

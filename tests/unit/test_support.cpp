@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 #include <glib.h>
 
-#include "bridge/glib_handles.h"
+#include "base/glib_handles.h"
 
 namespace tavrin::test {
 
