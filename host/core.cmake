@@ -1,6 +1,7 @@
-# The host's portable core: the bridge registry and its operations, the database
-# bridge, the HTTP client, the credential store and the asset table. Free of GTK
-# and WebKit, so the unit tests link it without a display.
+# The host's portable core: the shared base (GLib handles, error texts, the worker,
+# results), the database, the HTTP client, the credential store, local images, the
+# asset table, and the bridge registry with its operations. Free of GTK and WebKit,
+# so the unit tests link it without a display.
 #
 # Expects from the including project: PkgConfig::GIO, ::SOUP, ::SECRET, ::SQLITE,
 # nlohmann_json::nlohmann_json, Threads::Threads, TAVRIN_WARNINGS, and the object library
