@@ -1,6 +1,8 @@
 #include "secrets/secret_store.h"
 
 #include <memory>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include <libsecret/secret.h>
@@ -11,7 +13,10 @@
 namespace tavrin::secrets {
 namespace {
 
-using FoundValue = std::optional<std::string>;
+// What the calls are answered with: Done's and Found's arguments.
+using Ended = std::optional<Failed>;
+using Lookup = Result<std::optional<std::string>>;
+
 const SecretSchema* schema() {
     static const SecretSchema value = [] {
         SecretSchema s{};
@@ -55,16 +60,13 @@ void answer(Pending<Answer>& pending, const std::function<Answer()>& outcome) {
     }
 }
 
-using Cleared = std::optional<Failed>;
-using Looked = Result<FoundValue>;
-
 struct SecretFree {
     void operator()(gchar* secret) const noexcept { secret_password_free(secret); }
 };
 
 void onStored(GObject*, GAsyncResult* result, gpointer data) {
-    std::unique_ptr<Pending<Cleared>> pending(static_cast<Pending<Cleared>*>(data));
-    answer<Cleared>(*pending, [&]() -> Cleared {
+    std::unique_ptr<Pending<Ended>> pending(static_cast<Pending<Ended>*>(data));
+    answer<Ended>(*pending, [&]() -> Ended {
         GErrorPtr error;
         if (!secret_password_store_finish(result, ErrorOut(error))) return storeFailure(error.get());
         return std::nullopt;
@@ -72,19 +74,19 @@ void onStored(GObject*, GAsyncResult* result, gpointer data) {
 }
 
 void onLookedUp(GObject*, GAsyncResult* result, gpointer data) {
-    std::unique_ptr<Pending<Looked>> pending(static_cast<Pending<Looked>*>(data));
-    answer<Looked>(*pending, [&]() -> Looked {
+    std::unique_ptr<Pending<Lookup>> pending(static_cast<Pending<Lookup>*>(data));
+    answer<Lookup>(*pending, [&]() -> Lookup {
         GErrorPtr error;
         std::unique_ptr<gchar, SecretFree> secret(secret_password_lookup_finish(result, ErrorOut(error)));
         if (error) return storeFailure(error.get());
-        if (!secret) return FoundValue();
-        return FoundValue(secret.get());
+        if (!secret) return std::optional<std::string>();
+        return std::optional<std::string>(secret.get());
     });
 }
 
 void onCleared(GObject*, GAsyncResult* result, gpointer data) {
-    std::unique_ptr<Pending<Cleared>> pending(static_cast<Pending<Cleared>*>(data));
-    answer<Cleared>(*pending, [&]() -> Cleared {
+    std::unique_ptr<Pending<Ended>> pending(static_cast<Pending<Ended>*>(data));
+    answer<Ended>(*pending, [&]() -> Ended {
         GErrorPtr error;
         secret_password_clear_finish(result, ErrorOut(error));
         if (error) return storeFailure(error.get());
@@ -97,16 +99,16 @@ void onCleared(GObject*, GAsyncResult* result, gpointer data) {
 void storeSecret(const std::string& name, const std::string& secret, Done done) {
     std::string label = "Tavrin: " + name;
     secret_password_store(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), secret.c_str(), nullptr, onStored,
-                          new Pending<Cleared>{std::move(done)}, "name", name.c_str(), nullptr);
+                          new Pending<Ended>{std::move(done)}, "name", name.c_str(), nullptr);
 }
 
 void readSecret(const std::string& name, Found found) {
-    secret_password_lookup(schema(), nullptr, onLookedUp, new Pending<Looked>{std::move(found)}, "name", name.c_str(),
+    secret_password_lookup(schema(), nullptr, onLookedUp, new Pending<Lookup>{std::move(found)}, "name", name.c_str(),
                            nullptr);
 }
 
 void deleteSecret(const std::string& name, Done done) {
-    secret_password_clear(schema(), nullptr, onCleared, new Pending<Cleared>{std::move(done)}, "name", name.c_str(),
+    secret_password_clear(schema(), nullptr, onCleared, new Pending<Ended>{std::move(done)}, "name", name.c_str(),
                           nullptr);
 }
 
