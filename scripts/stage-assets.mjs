@@ -46,6 +46,13 @@ const LIBRARY_FILES = {
   'prettier/postcss.js': 'prettier/plugins/postcss.js',
   'html2canvas/html2canvas.min.js': 'html2canvas/dist/html2canvas.min.js',
   'micromodal/micromodal.min.js': 'micromodal/dist/micromodal.min.js',
+  // ES module builds, for the module workers, which cannot load classic scripts.
+  'marked/marked.esm.js': 'marked/lib/marked.esm.js',
+  'marked/marked-highlight.esm.js': 'marked-highlight/src/index.js',
+  'highlight/highlight.esm.js': '@highlightjs/cdn-assets/es/highlight.min.js',
+  'csstree/csstree.esm.js': 'css-tree/dist/csstree.esm.js',
+  'prettier/standalone.mjs': 'prettier/standalone.mjs',
+  'prettier/postcss.mjs': 'prettier/plugins/postcss.mjs',
 };
 
 // Version and licence notes: asset folder -> npm package whose notes go there.

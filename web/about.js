@@ -1,5 +1,7 @@
 // The About window's version line: the operating system and the program's version.
 
+import { bindExternalLinks, bridge } from './utils.js';
+
 // The system the program runs on, as the version line names it. The platform
 // string is the plain answer; the user agent only helps when it is empty.
 function osName() {
@@ -16,3 +18,5 @@ bridge()
     document.getElementById('version').textContent = `版本：${osName()} v${version}`;
   })
   .catch((error) => console.error('读取版本失败', error));
+
+bindExternalLinks();

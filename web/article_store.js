@@ -13,7 +13,9 @@
 // written next. So typing into a large article costs one write at a time, and the
 // last text is always the one that ends up kept.
 
-const articleKeeping = {
+import { bridge, setLastArticle } from './utils.js';
+
+export const articleKeeping = {
   writing: null, // the promise of the write on its way, or null
   waiting: null, // { text, time } of the latest change not yet sent, or null
   failed: false, // the last write failed and the writer was told
@@ -21,21 +23,21 @@ const articleKeeping = {
 
 // Local storage takes about five million characters in all; past this, storing
 // the article there costs every keystroke a failing copy of the whole text.
-const localStorageArticleLimit = 1000000;
+export const localStorageArticleLimit = 1000000;
 
 // Beside `lastArticle`: the time of the change it holds and the text's length. An
 // older version of the program writes the text alone; the length tells that such a
 // text is not the one the time belongs to.
-const articleTimeKey = 'lastArticleTime';
+export const articleTimeKey = 'lastArticleTime';
 
-function keepArticle(text) {
+export function keepArticle(text) {
   const time = Date.now();
   keepArticleInLocalStorage(text, time);
   articleKeeping.waiting = { text, time };
   if (!articleKeeping.writing) articleKeeping.writing = writeWaitingArticle();
 }
 
-async function writeWaitingArticle() {
+export async function writeWaitingArticle() {
   while (articleKeeping.waiting !== null) {
     const { text, time } = articleKeeping.waiting;
     articleKeeping.waiting = null;
@@ -51,7 +53,7 @@ async function writeWaitingArticle() {
 
 // An article too large for local storage takes the older one out of it, so
 // that local storage never holds a text older than the host's copy.
-function keepArticleInLocalStorage(text, time) {
+export function keepArticleInLocalStorage(text, time) {
   try {
     if (text.length <= localStorageArticleLimit) {
       setLastArticle(text);
@@ -65,13 +67,13 @@ function keepArticleInLocalStorage(text, time) {
   }
 }
 
-function removeArticleFromLocalStorage() {
+export function removeArticleFromLocalStorage() {
   localStorage.removeItem('lastArticle');
   localStorage.removeItem(articleTimeKey);
 }
 
 // The time of the change that local storage's `text` holds, or null when that is not known.
-function localArticleTime(text) {
+export function localArticleTime(text) {
   try {
     const record = JSON.parse(localStorage.getItem(articleTimeKey));
     const known = record !== null && typeof record === 'object' && Number.isFinite(record.time)
@@ -84,7 +86,7 @@ function localArticleTime(text) {
 
 // Said once for a run of failures, not at every keystroke; said again after a
 // write has succeeded and a later one fails.
-function reportArticleNotKept(error) {
+export function reportArticleNotKept(error) {
   console.error('文章保存失败', error);
   if (articleKeeping.failed) return;
   articleKeeping.failed = true;
@@ -93,14 +95,14 @@ function reportArticleNotKept(error) {
 }
 
 // Completes once every change reported so far has been written (or has failed).
-async function flushArticle() {
+export async function flushArticle() {
   while (articleKeeping.writing) await articleKeeping.writing;
 }
 
 // The article kept by the last run, or null: the newer of local storage's copy and
 // the host's. A copy without a time (written by an older version) is taken in the
 // order those versions read them: local storage first, then the host's copy.
-async function restoreArticle() {
+export async function restoreArticle() {
   const stored = localStorage.getItem('lastArticle');
   const storedTime = stored === null ? null : localArticleTime(stored);
   if (stored !== null && storedTime === null) return stored;

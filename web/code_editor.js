@@ -1,16 +1,22 @@
 // What the two code-editor pages (Markdown, CSS) share. Each page creates its one
-// CodeMirror editor as the global `editor` before calling these.
+// CodeMirror editor and hands it to `useEditor` before calling the others.
 
-function postToMain(message) {
+let editor = null;
+
+export function useEditor(codeMirror) {
+  editor = codeMirror;
+}
+
+export function postToMain(message) {
   window.parent.postMessage(message, location.origin);
 }
 
-function getContent() {
+export function getContent() {
   return editor.getValue();
 }
 
 // Replaces the whole text with a fresh undo history.
-function setContent(content) {
+export function setContent(content) {
   editor.setValue(content);
   editor.clearHistory();
   editor.markClean();
@@ -18,7 +24,7 @@ function setContent(content) {
 
 // Tab types spaces, as many as the indent unit, in place of the selection; switched
 // off, Tab does what the editor component does by default.
-function setTabInsertSpaces(enabled) {
+export function setTabInsertSpaces(enabled) {
   CodeMirror.keyMap.basic.Tab = enabled
     ? (cm) => cm.replaceSelection(' '.repeat(cm.getOption('indentUnit')), 'end', '+input')
     : 'defaultTab';

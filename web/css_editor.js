@@ -1,6 +1,9 @@
 // The theme editor's CSS pane: one CodeMirror editor whose every change goes to the
 // main page, which keeps it as the draft and shows it in the theme preview.
 
+import { createSheetImporter } from './csstree/import-runner.js';
+import { getContent, postToMain, setContent, setTabInsertSpaces, useEditor } from './code_editor.js';
+
 const editor = CodeMirror(document.body, {
   mode: 'text/css',
   theme: 'juejin',
@@ -13,6 +16,7 @@ const editor = CodeMirror(document.body, {
   readOnly: false,
   extraKeys: { 'Ctrl-I': 'indentAuto' },
 });
+useEditor(editor);
 
 // The importer and its libraries run in a worker (csstree/import-worker.js), which is
 // ended when an import runs past the time limit.
@@ -29,3 +33,6 @@ setTabInsertSpaces(true);
 editor.on('change', () => postToMain({ type: 'onChangeCss', value: getContent() }));
 document.addEventListener('click', () => postToMain({ clicked: true }));
 postToMain({ type: 'onReadyCss' });
+
+// What the main page and the program's tests call on this window.
+Object.assign(window, { editor, setContent, getContent, loadCss });

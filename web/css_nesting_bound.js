@@ -17,9 +17,9 @@
 // character. One pass, each character looked at a bounded number of times; unclosed
 // blocks simply stay open at the end, as the engine closes them.
 
-const CSS_NESTING_LIMIT = 64;
+export const CSS_NESTING_LIMIT = 64;
 
-const cssNesting = (() => {
+export const cssNesting = (() => {
   const closerOf = { '{': '}', '(': ')', '[': ']' };
   const isNewline = (code) => code === 10 || code === 13 || code === 12;
   const isWhitespace = (code) => code === 32 || code === 9 || isNewline(code);
@@ -217,6 +217,6 @@ const cssNesting = (() => {
   return { bound };
 })();
 
-function boundCssNesting(css, limit = CSS_NESTING_LIMIT) {
+export function boundCssNesting(css, limit = CSS_NESTING_LIMIT) {
   return cssNesting.bound(css, limit);
 }

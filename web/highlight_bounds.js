@@ -9,7 +9,7 @@
 // was discarded anyway), and on a very long line it sees at most LOOKAHEAD characters,
 // so each token costs at most that much.
 
-(function boundHighlighting(CodeMirror) {
+export function boundHighlighting(CodeMirror) {
   const LOOKAHEAD = 2000;
   const anchored = new WeakMap();
 
@@ -34,4 +34,4 @@
     if (found && consume !== false) this.pos += found[0].length;
     return found;
   };
-}(CodeMirror));
+}

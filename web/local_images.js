@@ -5,20 +5,22 @@
 // works out which path an address means. A classic script: everything here is a
 // page-level binding.
 
-const localImagePrefix = '/local-image';
+import { arrayBufferToBase64, bridge } from './utils.js';
+
+export const localImagePrefix = '/local-image';
 
 // ---------------------------------------------------------------------------
 // The folder of the Markdown file the article came from, kept with the article.
 
-const articleFolderKey = 'lastArticleFolder';
+export const articleFolderKey = 'lastArticleFolder';
 
 // The absolute folder, or null for an article that did not come from a file.
-function getArticleFolder() {
+export function getArticleFolder() {
   const folder = localStorage.getItem(articleFolderKey);
   return folder && folder.startsWith('/') ? folder : null;
 }
 
-function setArticleFolder(folder) {
+export function setArticleFolder(folder) {
   try {
     if (typeof folder === 'string' && folder.startsWith('/')) localStorage.setItem(articleFolderKey, folder);
     else localStorage.removeItem(articleFolderKey);
@@ -28,7 +30,7 @@ function setArticleFolder(folder) {
 }
 
 // The folder holding the file at an absolute path.
-function folderOfPath(path) {
+export function folderOfPath(path) {
   if (typeof path !== 'string' || !path.startsWith('/')) return null;
   const slash = path.lastIndexOf('/');
   return slash === 0 ? '/' : path.slice(0, slash);
@@ -36,7 +38,7 @@ function folderOfPath(path) {
 
 // The folder of a file just dropped on the window, as the host saw the drop; null when
 // it does not know (a file dropped from another program without a place on disk).
-function droppedFileFolder(name) {
+export function droppedFileFolder(name) {
   try {
     return bridge().droppedFileFolder(name).catch(() => null);
   } catch {
@@ -47,9 +49,9 @@ function droppedFileFolder(name) {
 // ---------------------------------------------------------------------------
 // Addresses
 
-const schemePattern = /^[a-zA-Z][a-zA-Z0-9+.-]*:/;
+export const schemePattern = /^[a-zA-Z][a-zA-Z0-9+.-]*:/;
 
-function decodedAddress(text) {
+export function decodedAddress(text) {
   try {
     return decodeURIComponent(text);
   } catch {
@@ -57,13 +59,13 @@ function decodedAddress(text) {
   }
 }
 
-function withoutQueryAndFragment(text) {
+export function withoutQueryAndFragment(text) {
   const end = text.search(/[?#]/);
   return end === -1 ? text : text.slice(0, end);
 }
 
 // "/a/./b/../c" as "/a/c"; ".." never climbs above the root.
-function normalisedPath(path) {
+export function normalisedPath(path) {
   const parts = [];
   for (const part of path.split('/')) {
     if (part === '' || part === '.') continue;
@@ -78,7 +80,7 @@ function normalisedPath(path) {
 //   ''    a relative path with no folder to resolve it against (shown as missing);
 //   else  the normalised absolute path.
 // Addresses come as the Markdown converter writes them, %-encoded.
-function localImagePath(address, folder) {
+export function localImagePath(address, folder) {
   if (typeof address !== 'string') return null;
   const text = address.trim();
   if (text === '' || text.startsWith('#') || text.startsWith('//')) return null;
@@ -100,31 +102,31 @@ function localImagePath(address, folder) {
   return normalised === '/' ? '' : normalised;
 }
 
-function encodedPath(path) {
+export function encodedPath(path) {
   return path.split('/').map(encodeURIComponent).join('/');
 }
 
 // Where the host serves the file at an absolute path, on the page's origin.
-function localImageUrl(path, origin) {
+export function localImageUrl(path, origin) {
   return `${origin}${localImagePrefix}${encodedPath(path)}`;
 }
 
 // The file path of an address made by localImageUrl, or null for any other address.
-function pathOfLocalImageUrl(url, origin) {
+export function pathOfLocalImageUrl(url, origin) {
   const start = `${origin}${localImagePrefix}/`;
   if (typeof url !== 'string' || !url.startsWith(start)) return null;
   return decodedAddress(url.slice(start.length - 1));
 }
 
 // The standard file address of an absolute path, for copies of the article.
-function fileUrlOfPath(path) {
+export function fileUrlOfPath(path) {
   return `file://${encodedPath(path)}`;
 }
 
 // Where an image address of any form is served from, for reading it: the served
 // address itself, a file address, an absolute path, or a path relative to the
 // article's folder. Null for addresses that are not local files.
-function localImageSourceOf(address) {
+export function localImageSourceOf(address) {
   const origin = location.origin;
   if (pathOfLocalImageUrl(address, origin) !== null) return address;
   const path = localImagePath(address, getArticleFolder());
@@ -136,7 +138,7 @@ function localImageSourceOf(address) {
 
 // Completes with "data:<type>;base64,…" of the served image; fails with the HTTP
 // status when the host refuses it.
-async function readLocalImageAsDataUrl(url) {
+export async function readLocalImageAsDataUrl(url) {
   const response = await fetch(url);
   if (!response.ok) throw `HTTP ${response.status}`;
   const blob = await response.blob();
@@ -150,7 +152,7 @@ async function readLocalImageAsDataUrl(url) {
 
 // The same at once, for the converters, which answer synchronously; null when the
 // host refuses it. Only copies of the article call this.
-function readLocalImageAsDataUrlNow(url) {
+export function readLocalImageAsDataUrlNow(url) {
   const request = new XMLHttpRequest();
   request.open('GET', url, false);
   // Each byte arrives as one character (bytes above 0x7F as U+F780 and up).

@@ -5,29 +5,35 @@
 // Uses the controller's `frameWindow`, `showMessage` and `errorText` (main.js) and
 // `downloadImage` and `writeAsBinary` (utils.js).
 
-const LONG_IMAGE_QUALITY = 0.9;
+import { errorText, frameWindow, showMessage } from './main.js';
+import { bridge, downloadImage, writeAsBinary } from './utils.js';
+
+export const LONG_IMAGE_QUALITY = 0.9;
 
 // A JPEG picture has at most 65,535 pixels on a side, and this engine's canvases hold at
 // most 16,384 × 16,384 pixels: beyond either, drawing would only give an empty picture.
-const JPEG_MAX_SIDE = 65535;
-const CANVAS_MAX_PIXELS = 16384 * 16384;
+export const JPEG_MAX_SIDE = 65535;
+export const CANVAS_MAX_PIXELS = 16384 * 16384;
 
-const ARTICLE_TOO_LONG_TEXT = '文章太长，无法导出为一张图片。';
+export const ARTICLE_TOO_LONG_TEXT = '文章太长，无法导出为一张图片。';
 
 // How long the export waits for each image. A server that takes the connection and
 // never answers would otherwise keep the export, and the preview's renders with it,
 // waiting for minutes. Tests shorten it from the main page, which articles cannot reach.
-let longImageWaitMs = 15000;
+export let longImageWaitMs = 15000;
+export function setLongImageWaitMs(ms) {
+  longImageWaitMs = ms;
+}
 // And for the drawing, which waits for whatever the theme's style sheet loads.
-let longImageDrawingWaitMs = 60000;
-const DRAWING_TOO_SLOW_TEXT = '长图绘制超时。';
-const MISSING_IMAGES_TITLE = '长图缺少图片';
-const MISSING_IMAGES_LISTED = 10;
-const MISSING_ADDRESS_SHOWN = 200;
+export let longImageDrawingWaitMs = 60000;
+export const DRAWING_TOO_SLOW_TEXT = '长图绘制超时。';
+export const MISSING_IMAGES_TITLE = '长图缺少图片';
+export const MISSING_IMAGES_LISTED = 10;
+export const MISSING_ADDRESS_SHOWN = 200;
 
-let longImageExportRunning = false;
+export let longImageExportRunning = false;
 
-async function exportLongImage() {
+export async function exportLongImage() {
   if (longImageExportRunning) return;
   const preview = frameWindow('rightFrame');
   const source = preview && preview.document.getElementById('tavrin');
@@ -56,7 +62,7 @@ async function exportLongImage() {
 // The JPEG picture of a copy of `source`, or null when there is none to save (each
 // failure has been reported by then). `onDrawingDone` is called as soon as the preview
 // is free again: the copy has left its document, or was never put there.
-async function drawLongImage(preview, source, onDrawingDone) {
+export async function drawLongImage(preview, source, onDrawingDone) {
   const copy = source.cloneNode(true);
   const images = inlineImages(copy);
   flattenFormulas(copy);
@@ -111,7 +117,7 @@ async function drawLongImage(preview, source, onDrawingDone) {
 // leaves its image as it was; one that has not come within `longImageWaitMs` is taken
 // out of the copy, so that nothing is drawn for it. Completes, when every image has
 // finished one of these ways, with the addresses of the images taken out.
-function inlineImages(copy) {
+export function inlineImages(copy) {
   const missing = [];
   const downloads = [...copy.querySelectorAll('img')].map((image, position) => {
     // An image without an address has nothing to fetch.
@@ -137,7 +143,7 @@ function inlineImages(copy) {
 
 // Completes with { value } when `promise` does within `ms`, else with { late: true };
 // fails when `promise` fails in time. What the promise does afterwards is ignored.
-function withinTime(promise, ms) {
+export function withinTime(promise, ms) {
   return new Promise((resolve, reject) => {
     const timer = setTimeout(() => resolve({ late: true }), ms);
     promise.then(
@@ -154,7 +160,7 @@ function withinTime(promise, ms) {
 }
 
 // Names the images left out of the picture: the first few addresses, each cut short.
-function missingImagesText(addresses) {
+export function missingImagesText(addresses) {
   const shown = addresses.slice(0, MISSING_IMAGES_LISTED).map((address) => (address.length > MISSING_ADDRESS_SHOWN
     ? `${address.slice(0, MISSING_ADDRESS_SHOWN)}…` : address));
   const more = addresses.length - shown.length;
@@ -165,7 +171,7 @@ function missingImagesText(addresses) {
 
 // Takes every typeset formula's drawing out of its container, which html2canvas does not
 // lay out as the typesetter's style sheet does, and sizes it through its style instead.
-function flattenFormulas(copy) {
+export function flattenFormulas(copy) {
   for (const container of [...copy.querySelectorAll('mjx-container')]) {
     const drawing = container.querySelector(':scope > svg');
     const wrapper = container.parentElement;
@@ -188,7 +194,7 @@ function flattenFormulas(copy) {
 // shadow is painted over the element instead of around it (a grey veil over the whole
 // picture in the phone-width mode). In the clone, the copy therefore stands at the
 // origin; nothing else of that document is drawn.
-function moveCopyToOrigin(clonedDocument, clonedCopy) {
+export function moveCopyToOrigin(clonedDocument, clonedCopy) {
   clonedCopy.style.left = '0';
   clonedCopy.style.top = '0';
 }
@@ -196,11 +202,11 @@ function moveCopyToOrigin(clonedDocument, clonedCopy) {
 // html2canvas draws from a clone of the whole document and waits until every image of
 // the clone has loaded. The preview's own article may hold an image whose server never
 // answers (the copy no longer does), so nothing of the body but the copy is cloned.
-function isBesideCopy(element, copy) {
+export function isBesideCopy(element, copy) {
   return element !== copy && element.parentElement === copy.ownerDocument.body;
 }
 
-function fitsOnePicture(copy, pixelRatio) {
+export function fitsOnePicture(copy, pixelRatio) {
   const bounds = copy.getBoundingClientRect();
   const width = Math.ceil(bounds.width) * pixelRatio;
   const height = Math.ceil(bounds.height) * pixelRatio;
@@ -208,13 +214,13 @@ function fitsOnePicture(copy, pixelRatio) {
 }
 
 // Completes with the JPEG file, or null when the canvas yields none.
-function encodeJpeg(canvas) {
+export function encodeJpeg(canvas) {
   return new Promise((resolve) => canvas.toBlob(resolve, 'image/jpeg', LONG_IMAGE_QUALITY));
 }
 
 // Cancelling the dialog writes nothing; neither does a failed dialog or write, which
 // only the console notes.
-async function saveLongImage(picture) {
+export async function saveLongImage(picture) {
   try {
     const path = await bridge().saveFileDialog({ filters: [{ name: 'Image', extensions: ['jpeg'] }] });
     if (!path) return;
@@ -229,7 +235,7 @@ async function saveLongImage(picture) {
 // Disables the button and, until the drawing is done, holds the preview's renders and
 // covers the preview with a spinner. begin does that; endDrawing and end undo what was
 // done of it (so begin may have failed half-way) and may each be called more than once.
-function longImageBusy(preview) {
+export function longImageBusy(preview) {
   const button = document.getElementById('exportImageButton');
   let overlay = null;
   let cover = null;
@@ -249,7 +255,7 @@ function longImageBusy(preview) {
       if (button) button.disabled = true;
       preview.holdRenders();
       held = true;
-      overlay = longImageOverlay();
+      overlay = makeOverlay();
       cover = () => coverElement(overlay, document.getElementById('rightFrame'));
       cover();
       overlay.classList.add('shown');
@@ -266,7 +272,16 @@ function longImageBusy(preview) {
   };
 }
 
-function longImageOverlay() {
+// The overlay maker; tests put one that fails in its place.
+let makeOverlay = longImageOverlay;
+export function setLongImageOverlay(maker) {
+  makeOverlay = maker;
+}
+export function getLongImageOverlay() {
+  return makeOverlay;
+}
+
+export function longImageOverlay() {
   let overlay = document.getElementById('longImageOverlay');
   if (overlay) return overlay;
   overlay = document.createElement('div');
@@ -280,7 +295,7 @@ function longImageOverlay() {
   return overlay;
 }
 
-function coverElement(overlay, element) {
+export function coverElement(overlay, element) {
   const bounds = element.getBoundingClientRect();
   overlay.style.left = `${bounds.left}px`;
   overlay.style.top = `${bounds.top}px`;

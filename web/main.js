@@ -2,51 +2,73 @@
 // between the editor and the preview, and carries out the title bar, menu and
 // tool button actions.
 
-let selectedTheme = 'gzh_default';
-let codeblockSettings = getCodeblockSettings();
-let previewMode = 'style.css';
-let content = '';
-let isFootnotes = false;
-let platform = 'gzh';
-let leftReady = false;
-let rightReady = false;
-let customThemeContent = '';
-let selectedCustomTheme = '';
-let customThemeDraft = '';
+import { bindExternalLinks, bridge, defaultCodeblockSettings, downloadImage, exposePageState, getCodeblockSettings, getCustomImageHosts, readAsText, saveCustomImageHosts } from './utils.js';
+import { deleteCustomTheme, getCustomThemeById, loadCustomTheme, loadCustomThemes, loadThemePreviewFrame, openCssFile, resolveStoredTheme, saveCustomTheme, showCssEditor, updateThemePreview } from './theme_store.js';
+import { folderOfPath, localImageUrl, setArticleFolder } from './local_images.js';
+import { keepArticle, restoreArticle } from './article_store.js';
+import { safeMode, themeTextForPreview } from './safe_mode.js';
+import { exportLongImage, getLongImageOverlay, longImageWaitMs, setLongImageOverlay, setLongImageWaitMs } from './long_image.js';
+import { onCopy } from './copy.js';
+import { checkCopy, preflightPause, preflightResult, runPreflightCheck, schedulePreflightCheck } from './preflight.js';
+import { preflightFindings } from './preflight/findings.js';
+import { start } from './startup.js';
+
+export let selectedTheme = 'gzh_default';
+export let codeblockSettings = getCodeblockSettings();
+export let previewMode = 'style.css';
+export let content = '';
+export let isFootnotes = false;
+export let platform = 'gzh';
+export let leftReady = false;
+export let rightReady = false;
+export let customThemeContent = '';
+export let selectedCustomTheme = '';
+export let customThemeDraft = '';
 
 // A freshly loaded editor is empty until the load sequence fills it. Whatever it
 // reports before that must not overwrite the article stored by the last run, so
 // its changes are kept out of `lastArticle` until it echoes back the article the
 // load sequence sent it.
-let editorFilled = false;
-let articleSentToEditor = null;
+export let editorFilled = false;
+export let articleSentToEditor = null;
 
-const appOrigin = location.origin;
+// The theme store (theme_store.js) changes the theme choice and the draft.
+export function setSelectedTheme(id) {
+  selectedTheme = id;
+}
+export function setSelectedCustomTheme(id) {
+  selectedCustomTheme = id;
+}
+export function setCustomThemeDraft(text) {
+  customThemeDraft = text;
+}
+
+export const appOrigin = location.origin;
 
 // Options for every opening of a modal: wait for the closing animation before hiding.
-const modalOptions = { awaitOpenAnimation: false, awaitCloseAnimation: true, disableScroll: true };
+export const modalOptions = { awaitOpenAnimation: false, awaitCloseAnimation: true, disableScroll: true };
 
-function frameWindow(id) {
+export function frameWindow(id) {
   const frame = document.getElementById(id);
   return frame ? frame.contentWindow : null;
 }
 
-function postToFrame(id, message) {
+export function postToFrame(id, message) {
   const target = frameWindow(id);
   if (target) target.postMessage(message, appOrigin);
 }
 
 // The failure's text: "Error: message" for raised errors, the bridge's own text otherwise.
-function errorText(error) {
+export function errorText(error) {
   return String(error);
 }
 
-function showMessage(text, title) {
+export function showMessage(text, title) {
   const box = title === undefined ? bridge().showMessage(text) : bridge().showMessage(text, title);
   return box.catch((failure) => console.error('Could not show message box:', failure));
 }
 
-async function reportReadError(error, title) {
+export async function reportReadError(error, title) {
   console.error('Error reading file:', error);
   await showMessage(errorText(error), title);
 }
@@ -54,7 +76,7 @@ async function reportReadError(error, title) {
 // ---- Frame messages -------------------------------------------------------------
 
 // Each message type with the one frame allowed to send it.
-const messageHandlers = {
+export const messageHandlers = {
   onReady: { from: 'leftFrame', handle: onEditorReady },
   onRightReady: { from: 'rightFrame', handle: onPreviewReady },
   onChange: { from: 'leftFrame', handle: (data) => onEditorChange(data.value) },
@@ -79,14 +101,14 @@ const messageHandlers = {
 };
 
 // Frames whose clicks close the theme list and the menus; the settings page is not one.
-const clickNoticeFrames = ['leftFrame', 'rightFrame', 'cssLeftFrame', 'cssRightFrame'];
-const messageFrames = [...clickNoticeFrames, 'settingsFrame'];
+export const clickNoticeFrames = ['leftFrame', 'rightFrame', 'cssLeftFrame', 'cssRightFrame'];
+export const messageFrames = [...clickNoticeFrames, 'settingsFrame'];
 
-function senderFrame(source) {
+export function senderFrame(source) {
   return messageFrames.find((id) => source !== null && frameWindow(id) === source);
 }
 
-function onFrameMessage(event) {
+export function onFrameMessage(event) {
   if (event.origin !== appOrigin) return;
   const sender = senderFrame(event.source);
   const data = event.data;
@@ -109,19 +131,19 @@ window.addEventListener('message', onFrameMessage);
 document.getElementById('leftFrame').src = '/markdown_editor.html';
 document.getElementById('rightFrame').src = '/markdown_preview.html';
 
-function onEditorReady() {
+export function onEditorReady() {
   leftReady = true;
   editorFilled = false;
   articleSentToEditor = null;
   load();
 }
 
-function onPreviewReady() {
+export function onPreviewReady() {
   rightReady = true;
   load();
 }
 
-function onEditorChange(value) {
+export function onEditorChange(value) {
   if (!editorFilled) {
     if (articleSentToEditor === null || value !== articleSentToEditor) return;
     editorFilled = true;
@@ -135,7 +157,7 @@ function onEditorChange(value) {
   keepArticle(content);
 }
 
-function relayScroll(targetId, value) {
+export function relayScroll(targetId, value) {
   const target = frameWindow(targetId);
   if (!value || typeof value.y0 !== 'number' || !target || typeof target.scroll !== 'function') return;
   target.scroll(value.y0);
@@ -143,7 +165,7 @@ function relayScroll(targetId, value) {
 
 // ---- Load sequence and preview updates --------------------------------------------
 
-async function load() {
+export async function load() {
   if (!leftReady || !rightReady) return;
   try {
     let article = await restoreArticle();
@@ -170,7 +192,7 @@ async function load() {
   }
 }
 
-async function fetchAssetText(path) {
+export async function fetchAssetText(path) {
   let response;
   try {
     response = await fetch(path);
@@ -181,19 +203,19 @@ async function fetchAssetText(path) {
   return response.text();
 }
 
-function highlightSheetPath(highlightTheme) {
+export function highlightSheetPath(highlightTheme) {
   return `highlight/styles/${highlightTheme}.min.css`;
 }
 
 // The style sheet text of a theme id; empty when a custom theme no longer exists.
-async function getThemeText(themeId) {
+export async function getThemeText(themeId) {
   if (themeId.startsWith('customTheme')) {
     return (await getCustomThemeById(themeId.slice('customTheme'.length))) ?? '';
   }
   return fetchAssetText(`themes/${themeId}.css`);
 }
 
-async function onUpdate() {
+export async function onUpdate() {
   const highlightCss = await fetchAssetText(highlightSheetPath(codeblockSettings.hightlightTheme));
   const themeValue = await themeTextForPreview(selectedTheme, customThemeContent);
   postToFrame('rightFrame', {
@@ -208,7 +230,7 @@ async function onUpdate() {
 
 // The preview renders the article afresh; footnotes, while switched on, follow every
 // rendering. After a safe start it renders nothing until the writer goes on (safe_mode.js).
-function onContentChange() {
+export function onContentChange() {
   if (!safeMode) {
     postToFrame('rightFrame', { type: 'onContentChange', content });
     if (isFootnotes) postToFrame('rightFrame', { type: 'onFootnoteChange' });
@@ -216,11 +238,11 @@ function onContentChange() {
   schedulePreflightCheck();
 }
 
-function setButtonIcon(button, symbolId) {
+export function setButtonIcon(button, symbolId) {
   button.querySelector('use').setAttribute('href', `#${symbolId}`);
 }
 
-function onPeviewModeChange(button) {
+export function onPeviewModeChange(button) {
   if (previewMode === 'style.css') {
     previewMode = 'desktop_style.css';
     setButtonIcon(button, 'mobileIcon');
@@ -231,7 +253,7 @@ function onPeviewModeChange(button) {
   postToFrame('rightFrame', { type: 'onPeviewModeChange', previewMode });
 }
 
-function onFootnoteChange(button) {
+export function onFootnoteChange(button) {
   isFootnotes = !isFootnotes;
   button.classList.toggle('active', isFootnotes);
   button.setAttribute('aria-pressed', String(isFootnotes));
@@ -245,7 +267,7 @@ function onFootnoteChange(button) {
 
 // ---- Platforms and themes ---------------------------------------------------------
 
-async function changePlatform(selectedPlatform) {
+export async function changePlatform(selectedPlatform) {
   hideMenu();
   hideThemeOverlay();
   const onGzh = selectedPlatform === 'gzh';
@@ -257,7 +279,7 @@ async function changePlatform(selectedPlatform) {
   await changeTheme(theme);
 }
 
-async function changeTheme(theme) {
+export async function changeTheme(theme) {
   const onGzh = platform === 'gzh';
   selectedTheme = theme;
   try {
@@ -279,7 +301,7 @@ async function changeTheme(theme) {
 }
 
 // Marks the list item of the current theme, if the list holds one.
-function markSelectedTheme() {
+export function markSelectedTheme() {
   const list = document.getElementById('gzhThemeSelector');
   for (const item of list.querySelectorAll('li.selected')) item.classList.remove('selected');
   const current = document.getElementById(selectedTheme);
@@ -288,37 +310,37 @@ function markSelectedTheme() {
 
 // ---- Theme list and menus ---------------------------------------------------------
 
-function displayThemeOverlay() {
+export function displayThemeOverlay() {
   document.getElementById('themeOverlay').style.display = 'block';
   loadThemePreviewFrame();
 }
 
-function hideThemeOverlay() {
+export function hideThemeOverlay() {
   document.getElementById('themeOverlay').style.display = 'none';
 }
 
-function toggleShown(id) {
+export function toggleShown(id) {
   const element = document.getElementById(id);
   element.style.display = element.style.display === 'block' ? 'none' : 'block';
 }
 
-function showMoreMenu() {
+export function showMoreMenu() {
   toggleShown('dropdown');
   hideThemeOverlay();
 }
 
-function showMainMenu() {
+export function showMainMenu() {
   toggleShown('mainMenu');
 }
 
-function hideMenu() {
+export function hideMenu() {
   document.getElementById('dropdown').style.display = 'none';
   document.getElementById('mainMenu').style.display = 'none';
 }
 
 // ---- Files, About and settings ----------------------------------------------------
 
-async function openMarkdownFile() {
+export async function openMarkdownFile() {
   try {
     const path = await bridge().openFileDialog({
       multiple: false,
@@ -334,18 +356,18 @@ async function openMarkdownFile() {
   }
 }
 
-function openAbout() {
+export function openAbout() {
   return bridge()
     .emitWindowEvent('open-about')
     .catch((error) => console.error('Could not open the About window:', error));
 }
 
-function openSettings() {
+export function openSettings() {
   MicroModal.show('modal-settings', modalOptions);
   hideMenu();
 }
 
-async function saveSettings() {
+export async function saveSettings() {
   try {
     await frameWindow('settingsFrame').saveSettings();
   } catch (error) {
@@ -355,3 +377,32 @@ async function saveSettings() {
   }
   await showMessage('保存成功');
 }
+
+// What the other frames, the host and the program's tests call on this window, and the
+// controller's state they read (and some set); nothing else is global here.
+const pageSurface = {
+  frameWindow, postToFrame, showMessage, messageHandlers, getThemeText, onUpdate, onContentChange,
+  onPeviewModeChange, onFootnoteChange, changePlatform, changeTheme, displayThemeOverlay, hideThemeOverlay,
+  hideMenu, openMarkdownFile, openSettings, saveSettings,
+  getCustomThemeById, loadCustomThemes, showCssEditor, saveCustomTheme, deleteCustomTheme, openCssFile,
+  exportLongImage, onCopy, runPreflightCheck, preflightPause, checkCopy, preflightFindings,
+  bridge, downloadImage, getCustomImageHosts, saveCustomImageHosts, localImageUrl, getCodeblockSettings,
+};
+Object.assign(window, pageSurface);
+exposePageState({
+  selectedTheme: [() => selectedTheme, (value) => { selectedTheme = value; }],
+  codeblockSettings: [() => codeblockSettings, (value) => { codeblockSettings = value; }],
+  previewMode: [() => previewMode, (value) => { previewMode = value; }],
+  content: [() => content, (value) => { content = value; }],
+  platform: [() => platform, (value) => { platform = value; }],
+  leftReady: [() => leftReady, (value) => { leftReady = value; }],
+  rightReady: [() => rightReady, (value) => { rightReady = value; }],
+  customThemeDraft: [() => customThemeDraft, (value) => { customThemeDraft = value; }],
+  editorFilled: [() => editorFilled, (value) => { editorFilled = value; }],
+  preflightResult: [() => preflightResult],
+  longImageWaitMs: [() => longImageWaitMs, setLongImageWaitMs],
+  longImageOverlay: [getLongImageOverlay, setLongImageOverlay],
+});
+
+bindExternalLinks();
+start();

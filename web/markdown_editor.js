@@ -1,6 +1,14 @@
 // The Markdown editor pane: one CodeMirror editor that reports every change and
 // scroll to the main page, takes the article from it and takes dropped files.
 
+import { getContent, postToMain, setContent, setTabInsertSpaces, useEditor } from './code_editor.js';
+import { bindExternalLinks, exposePageState, getFileExtension, imgType } from './utils.js';
+import { boundHighlighting } from './highlight_bounds.js';
+import { droppedFileFolder, setArticleFolder } from './local_images.js';
+import { Uploader } from './uploader.js';
+
+boundHighlighting(CodeMirror);
+
 const editor = CodeMirror(document.body, {
   lineNumbers: false,
   autofocus: true,
@@ -13,6 +21,7 @@ const editor = CodeMirror(document.body, {
   readOnly: false,
   extraKeys: { 'Ctrl-I': 'indentAuto' },
 });
+useEditor(editor);
 
 // True while the editor scrolls because the main page asked it to.
 let isScrollingFromScript = false;
@@ -148,4 +157,13 @@ document.addEventListener('click', () => postToMain({ clicked: true }));
 document.addEventListener('dragover', (event) => event.preventDefault());
 document.addEventListener('drop', (event) => {
   if (!event.target.closest || !event.target.closest('.CodeMirror')) onDropFiles(event);
+});
+
+bindExternalLinks();
+
+// What the main page and the program's tests call on this window, and the state they
+// read; nothing else is global here.
+Object.assign(window, { editor, setContent, getContent, scroll });
+exposePageState({
+  isScrollingFromScript: [() => isScrollingFromScript, (value) => { isScrollingFromScript = value; }],
 });

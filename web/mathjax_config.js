@@ -1,9 +1,11 @@
-// The typesetter's configuration, read by MathJax when it loads (this script runs first).
+// The typesetter's configuration, which a page puts on its window before MathJax loads.
+
+import { formulaCache } from './render/formula-cache.js';
 
 // Makes the wrapper element the formula's output: a display formula becomes a section of
 // class "block-equation", an inline one a span of class "inline-equation", each holding
 // the typesetter's container, which keeps the TeX source in its attribute `math`.
-function wrapTypesetFormula(math, doc) {
+export function wrapTypesetFormula(math, doc) {
   const adaptor = doc.adaptor;
   const container = math.typesetRoot;
   if (!container || adaptor.kind(container) !== 'mjx-container') return;
@@ -23,7 +25,7 @@ function wrapTypesetFormula(math, doc) {
   math.typesetRoot = wrapper;
 }
 
-window.MathJax = {
+export const mathJaxConfig = {
   tex: {
     inlineMath: [['$', '$'], ['\\(', '\\)']],
     displayMath: [['$$', '$$'], ['\\[', '\\]']],

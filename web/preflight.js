@@ -4,29 +4,36 @@
 // on the keystroke path: a render may outpace it, it never holds one up.
 // Uses the controller's `platform`, `content`, `isFootnotes` and `frameWindow` (main.js).
 
+import { cancelUploadAllImages, uploadAllImages } from './upload_all.js';
+import { content, frameWindow, isFootnotes, platform } from './main.js';
+import { characterCount, findingTotal, htmlTextCharacterSteps, preflightFindingSteps, sizeLevel, statusText, utf8Length, utf8LengthSteps } from './preflight/findings.js';
+import { eachInSlices, runStepsPaused } from './preflight/steps.js';
+import { articleTitle, findFencedCodeBlocks, lineStarts, markdownReferenceSteps, positionAt } from './preflight/references.js';
+import { getWechatImageCdnPrefix } from './utils.js';
+
 // The check waits for a pause in typing at least this long, and at least twice as long as
 // the last check took, so a long article is not checked between two keystrokes; but no
 // longer than the upper bound, so the status of a very large article does not lag behind
 // it: the check runs in slices and lets keys through.
-const preflightDelayMs = 600;
-const preflightLongestDelayMs = 2000;
-let preflightLastCostMs = 0;
-let preflightTimer = null;
-let preflightRun = 0;
-let preflightResult = null;
+export const preflightDelayMs = 600;
+export const preflightLongestDelayMs = 2000;
+export let preflightLastCostMs = 0;
+export let preflightTimer = null;
+export let preflightRun = 0;
+export let preflightResult = null;
 
-function preflightElement(id) {
+export function preflightElement(id) {
   return document.getElementById(id);
 }
 
 // A new element with the given properties and children.
-function preflightNode(tag, properties = {}, children = []) {
+export function preflightNode(tag, properties = {}, children = []) {
   const node = Object.assign(document.createElement(tag), properties);
   node.append(...children);
   return node;
 }
 
-function buildPreflightElements() {
+export function buildPreflightElements() {
   const status = preflightNode('div', {
     id: 'preflightStatus', className: 'preflight-status', title: '公众号预检：点击查看问题', hidden: true,
   });
@@ -55,14 +62,14 @@ function buildPreflightElements() {
   cancel.addEventListener('click', () => cancelUploadAllImages());
 }
 
-function togglePreflightPanel() {
+export function togglePreflightPanel() {
   const panel = preflightElement('preflightPanel');
   panel.hidden = !panel.hidden;
   if (!panel.hidden) showPreflightFindings();
 }
 
 // Called by the controller after each render request and style change.
-function schedulePreflightCheck() {
+export function schedulePreflightCheck() {
   clearTimeout(preflightTimer);
   if (platform !== 'gzh') {
     preflightRun++;
@@ -77,7 +84,7 @@ function schedulePreflightCheck() {
 
 // The figures and findings for the article now in the preview. A newer request
 // supersedes a run still waiting for the converter.
-async function runPreflightCheck() {
+export async function runPreflightCheck() {
   const run = ++preflightRun;
   const preview = frameWindow('rightFrame');
   if (!preview || typeof preview.getContentForGzh !== 'function') return null;
@@ -109,16 +116,16 @@ async function runPreflightCheck() {
 }
 
 // Lets keys typed meanwhile through between the steps of a check.
-function preflightPause() {
+export function preflightPause() {
   return new Promise((resolve) => setTimeout(resolve, 0));
 }
 
 // Copies longer than this are not parsed whole (one step that cannot be cut into slices):
 // they are more than twice WeChat's limit, and are measured by a scan of their text.
-const preflightParsedCopyLimit = 2000000;
+export const preflightParsedCopyLimit = 2000000;
 
 // `pause` is awaited between the steps; the copy's text is parsed as a paste would.
-async function checkCopy(html, markdown, previewDocument, pause = () => undefined, parsedCopyLimit = preflightParsedCopyLimit) {
+export async function checkCopy(html, markdown, previewDocument, pause = () => undefined, parsedCopyLimit = preflightParsedCopyLimit) {
   const copy = html.length <= parsedCopyLimit ? new DOMParser().parseFromString(html, 'text/html') : null;
   await pause();
   const figures = {
@@ -143,7 +150,7 @@ async function checkCopy(html, markdown, previewDocument, pause = () => undefine
 // The copy's formulas and code blocks with their sizes and places in the Markdown. The
 // copy keeps the preview's order, so the nth formula of the copy is the nth of the
 // preview, whose TeX source finds its place; code blocks pair with the fences in order.
-async function heavyBlocksOf(copy, previewDocument, markdown, pause) {
+export async function heavyBlocksOf(copy, previewDocument, markdown, pause) {
   const starts = lineStarts(markdown);
   const blocks = [];
   const live = previewDocument.querySelectorAll('#tavrin .block-equation, #tavrin .inline-equation');
@@ -169,7 +176,7 @@ async function heavyBlocksOf(copy, previewDocument, markdown, pause) {
   return blocks;
 }
 
-function showPreflightStatus() {
+export function showPreflightStatus() {
   const status = preflightElement('preflightStatus');
   const { figures, level, findingCount } = preflightResult;
   status.textContent = statusText(figures) + (findingCount > 0 ? ` · ${findingCount.toLocaleString('en-US')} 项提示` : '');
@@ -177,7 +184,7 @@ function showPreflightStatus() {
   status.hidden = false;
 }
 
-function showPreflightFindings() {
+export function showPreflightFindings() {
   const list = preflightElement('preflightFindings');
   list.replaceChildren();
   const findings = preflightResult ? preflightResult.findings : [];
@@ -205,7 +212,7 @@ function showPreflightFindings() {
 
 // Puts the editor's cursor at a place and scrolls the pane to show it. The editor is as
 // tall as its text, so the pane's page scrolls, not the editor.
-function moveEditorTo(line, ch) {
+export function moveEditorTo(line, ch) {
   const pane = frameWindow('leftFrame');
   const editor = paneEditor();
   if (!editor) return;
@@ -218,7 +225,7 @@ function moveEditorTo(line, ch) {
 
 // The editor pane's CodeMirror instance, which the library keeps on its wrapper element
 // (the pane's own binding of it is not a property of its window).
-function paneEditor() {
+export function paneEditor() {
   const pane = frameWindow('leftFrame');
   const wrapper = pane && pane.document ? pane.document.querySelector('.CodeMirror') : null;
   return wrapper && wrapper.CodeMirror ? wrapper.CodeMirror : null;

@@ -2,7 +2,8 @@
 // its scroll position in step with the editor and shows WeChat-hosted images through
 // downloaded copies.
 //
-// Page-level state that the publishing converters (publish/*.js) read:
+// Page state that the publishing converters (publish/*.js) read, through the accessor
+// this page hands to publish/preview-state.js:
 //   customCss            the prepared theme text, as in the `theme` style layer
 //   highlightCss         the highlight theme text, as in the `hljs` style layer
 //   macStyle             true while Mac-style code blocks are on
@@ -13,6 +14,30 @@
 // patched block by block (render/article-patch.js); its HTML is always that of a whole
 // render of the text. Content messages are converted off the page's thread, latest text
 // first, and a conversion that runs away is abandoned (render/render-queue.js).
+
+import { bridge, defaultCodeblockSettings, downloadImage, exposePageState, getCodeblockSettings, getWechatImageCdnPrefix, stringToMap } from './utils.js';
+import { createArticleConverters } from './render/incremental.js';
+import { installQuickFormulaSearch, mayHoldFormula, quickFormulaSearch } from './render/formula-finder.js';
+import { createArticlePatcher } from './render/article-patch.js';
+import { formulaCache, globalTexEffect } from './render/formula-cache.js';
+import { createRetrySchedule, imageRetrySchedule, retryFailedImages } from './render/image-retry.js';
+import { boundStyleElements, boundedThemeText, holdsBoundedStyles, showNestingNotice } from './render/style-nesting.js';
+import { createArticleUpdates } from './render/render-hold.js';
+import { createRenderQueue } from './render/render-queue.js';
+import { carryLocalImages, showLocalImages } from './render/local-images.js';
+import { exceedsNestingDepth, maxThemeSheetLength } from './theme_limits.js';
+import { CSS_NESTING_LIMIT } from './css_nesting_bound.js';
+import { ThemeTooComplexError, modifyCodeblockCss, replaceCSSVariables } from './render/theme-preparation.js';
+import { isOnImageCdn } from './render/image-cdn.js';
+import frontMatter from './marked/front-matter+esm.js';
+import { mathJaxConfig } from './mathjax_config.js';
+import { localImageUrl } from './local_images.js';
+import { setPreviewSource } from './publish/preview-state.js';
+import { getContent, getContentForMedium, getContentWithMathImg, getPostprocessMarkdown } from './publish/outputs.js';
+import { getContentForGzh } from './publish/gzh.js';
+
+// The typesetter reads its configuration when it loads, after this module.
+window.MathJax = mathJaxConfig;
 
 let customCss = '';
 let highlightCss = '';
@@ -628,3 +653,25 @@ window.addEventListener('message', (event) => {
 document.addEventListener('click', () => postToParent({ clicked: true }));
 
 window.addEventListener('load', () => postToParent({ type: 'onRightReady' }));
+
+setPreviewSource(() => ({ customCss, highlightCss, macStyle, postprocessMarkdown, revertImages }));
+
+// What the main page, the host and the program's tests call on this window, and the
+// page state they read (and some set); nothing else is global here.
+Object.assign(window, {
+  setContent, scroll, getContent, getContentForGzh, getContentWithMathImg, getPostprocessMarkdown, getContentForMedium,
+  requestRender, renderCount, isRendering, holdRenders, releaseRenders, showConversion, setCustomTheme, onUpdate,
+  revertImages, messageHandlers, quickFormulaSearch, formulaCache, createRetrySchedule, showLocalImages,
+  bridge, downloadImage, getCodeblockSettings, localImageUrl,
+});
+exposePageState({
+  customCss: [() => customCss, (value) => { customCss = value; }],
+  highlightCss: [() => highlightCss, (value) => { highlightCss = value; }],
+  codeblockSettings: [() => codeblockSettings, (value) => { codeblockSettings = value; }],
+  macStyle: [() => macStyle, (value) => { macStyle = value; }],
+  isScrollingFromScript: [() => isScrollingFromScript, (value) => { isScrollingFromScript = value; }],
+  postprocessMarkdown: [() => postprocessMarkdown, (value) => { postprocessMarkdown = value; }],
+  useIncrementalRender: [() => useIncrementalRender, (value) => { useIncrementalRender = value; }],
+  usePatching: [() => usePatching, (value) => { usePatching = value; }],
+  renderQueue: [() => renderQueue],
+});

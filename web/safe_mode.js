@@ -9,18 +9,22 @@
 // here instead of looping.
 // Uses the controller's state and actions (main.js).
 
-let safeMode = new URLSearchParams(location.search).get('safe') === '1';
+import { getThemeText, onContentChange, onUpdate, platform, reportReadError } from './main.js';
+import { bridge } from './utils.js';
+import { updateThemePreview } from './theme_store.js';
+
+export let safeMode = new URLSearchParams(location.search).get('safe') === '1';
 
 // The theme text the preview gets for `themeId` whose text is `text`: while safe, a
 // custom theme gives way to the current platform's default theme.
-async function themeTextForPreview(themeId, text) {
+export async function themeTextForPreview(themeId, text) {
   if (!safeMode || !themeId.startsWith('customTheme')) return text;
   return getThemeText(`${platform}_default`);
 }
 
 // The writer goes on: the host forgets the ends first, so that a render that ends the
 // process again counts anew; then the preview gets the theme and the article.
-async function leaveSafeMode() {
+export async function leaveSafeMode() {
   if (!safeMode) return;
   safeMode = false;
   document.getElementById('safeModeMessage').hidden = true;

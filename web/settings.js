@@ -2,6 +2,8 @@
 // loaded once with the main page and only shown and hidden after that, so its fields
 // keep whatever was typed into them, saved or not.
 
+import { bindExternalLinks, defaultImageHosts, exposePageState, getCodeblockSettings, getCustomImageHosts, gzhImageHost, highlightThemes, saveCodeblockSettings, saveCustomImageHosts } from './utils.js';
+
 let imageHostsState = defaultImageHosts.map((host) => ({ ...host }));
 let codeblockState = getCodeblockSettings();
 let activedItem = 'itemGzh';
@@ -122,3 +124,10 @@ window.addEventListener('load', () => {
   setSubMenuOpen(true);
   selectMenuItem('itemGzh');
 });
+
+bindExternalLinks();
+
+// What the main page and the program's tests call on this window, and the state they
+// read; nothing else is global here.
+Object.assign(window, { saveSettings, onHighlightChange, imageHostsLoaded, getCustomImageHosts, saveCustomImageHosts, gzhImageHost, getCodeblockSettings });
+exposePageState({ activedItem: [() => activedItem] });

@@ -4,19 +4,21 @@
 // Pure functions; loaded by the main page, the CSS editor, its import worker and the
 // preview.
 
+import { CSS_NESTING_LIMIT } from './css_nesting_bound.js';
+
 // Themes are a few tens of kilobytes; the program's own take under 20 KB.
-const maxThemeSheetLength = 512 * 1024;
-const maxThemeSheetSizeText = '512 KB';
+export const maxThemeSheetLength = 512 * 1024;
+export const maxThemeSheetSizeText = '512 KB';
 
-const bracketPairs = { '(': ')', '[': ']', '{': '}' };
+export const bracketPairs = { '(': ')', '[': ']', '{': '}' };
 
-function isNewline(ch) {
+export function isNewline(ch) {
   return ch === '\n' || ch === '\r' || ch === '\f';
 }
 
 // Where a quoted string that opens at `start` ends: after its closing quote, or at the
 // line end or the text's end where a string left open stops.
-function stringEnd(css, start) {
+export function stringEnd(css, start) {
   const quote = css[start];
   let i = start + 1;
   while (i < css.length) {
@@ -30,7 +32,7 @@ function stringEnd(css, start) {
 
 // Where an unquoted url( ... ) that opens its argument at `start` ends: quotes and
 // brackets inside it are part of the address, not of the sheet's structure.
-function unquotedUrlEnd(css, start) {
+export function unquotedUrlEnd(css, start) {
   let i = start;
   while (i < css.length && /\s/.test(css[i])) i += 1;
   if (css[i] === '"' || css[i] === "'") return -1;
@@ -38,7 +40,7 @@ function unquotedUrlEnd(css, start) {
   return i;
 }
 
-function opensUrl(css, i) {
+export function opensUrl(css, i) {
   return css[i] === '(' && i >= 3 && css.slice(i - 3, i).toLowerCase() === 'url';
 }
 
@@ -46,7 +48,7 @@ function opensUrl(css, i) {
 // `limit` anywhere in the sheet, outside strings and comments. One pass; stops at the
 // first place too deep.
 // The limit is the one every outside style sheet is bounded to (css_nesting_bound.js).
-function exceedsNestingDepth(css, limit = CSS_NESTING_LIMIT, openers = '([{') {
+export function exceedsNestingDepth(css, limit = CSS_NESTING_LIMIT, openers = '([{') {
   const text = String(css);
   const closers = [...openers].map((opener) => bracketPairs[opener]).join('');
   let depth = 0;

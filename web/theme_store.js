@@ -2,47 +2,52 @@
 // in data.db), with the theme editor dialog and its help bubble. Shares the
 // controller's state in main.js.
 
-const themeDatabase = 'sqlite:data.db';
-const customThemePrefix = 'customTheme';
-const customThemeName = '自定义主题';
-const maxCustomThemes = 3;
+import { bridge, builtinThemes, readAsText } from './utils.js';
+import { changeTheme, customThemeDraft, errorText, frameWindow, getThemeText, hideThemeOverlay, markSelectedTheme, modalOptions, reportReadError, selectedCustomTheme, selectedTheme, setCustomThemeDraft, setSelectedCustomTheme, setSelectedTheme, showMessage } from './main.js';
+import { maxThemeSheetLength, maxThemeSheetSizeText } from './theme_limits.js';
+import { safeMode } from './safe_mode.js';
 
-const customThemeTable = `CREATE TABLE IF NOT EXISTS CustomTheme (
+export const themeDatabase = 'sqlite:data.db';
+export const customThemePrefix = 'customTheme';
+export const customThemeName = '自定义主题';
+export const maxCustomThemes = 3;
+
+export const customThemeTable = `CREATE TABLE IF NOT EXISTS CustomTheme (
   id INTEGER PRIMARY KEY AUTOINCREMENT,
   name TEXT NOT NULL,
   content TEXT NOT NULL,
   createdAt TEXT NOT NULL
 );`;
 
-let hideTimeout = null;
+export let hideTimeout = null;
 
 // Whether the draft holds the text the editor was opened on. Until it does (the editor
 // page still loading, the theme's row not read yet or not readable, a theme too large
 // to show), saving would write an empty or stray text over the stored theme.
-let customThemeDraftReady = false;
+export let customThemeDraftReady = false;
 
 // ---- Database ------------------------------------------------------------------------
 
-async function openThemeDatabase() {
+export async function openThemeDatabase() {
   await bridge().invokeCommand('openDatabase', { db: themeDatabase });
 }
 
-function runThemeStatement(query, values) {
+export function runThemeStatement(query, values) {
   return bridge().invokeCommand('executeStatement', { db: themeDatabase, query, values });
 }
 
-function selectThemeRows(query, values) {
+export function selectThemeRows(query, values) {
   return bridge().invokeCommand('selectRows', { db: themeDatabase, query, values });
 }
 
-async function readCustomThemes() {
+export async function readCustomThemes() {
   await openThemeDatabase();
   await runThemeStatement(customThemeTable, []);
   return selectThemeRows('SELECT * FROM CustomTheme', []);
 }
 
 // The stored style sheet of a custom theme, or null when no row has that id.
-async function getCustomThemeById(id) {
+export async function getCustomThemeById(id) {
   await openThemeDatabase();
   const rows = await selectThemeRows('SELECT * FROM CustomTheme WHERE id = ?;', [String(id)]);
   return rows && rows.length > 0 ? rows[0].content : null;
@@ -50,7 +55,7 @@ async function getCustomThemeById(id) {
 
 // The theme to restore at start and its text: a stored custom theme whose row is gone
 // gives way to the default theme.
-async function resolveStoredTheme(themeId) {
+export async function resolveStoredTheme(themeId) {
   if (themeId.startsWith(customThemePrefix)) {
     const text = await getCustomThemeById(themeId.slice(customThemePrefix.length));
     if (text !== null) return { id: themeId, text };
@@ -61,14 +66,14 @@ async function resolveStoredTheme(themeId) {
 
 // The store keeps no message of its own in the list; a database that fails is said
 // in one sentence, with the engine's text.
-function reportThemeStoreError(sentence, error) {
+export function reportThemeStoreError(sentence, error) {
   console.error(`${sentence}:`, error);
   return showMessage(`${sentence}：${errorText(error)}`);
 }
 
 // ---- Theme list ------------------------------------------------------------------------
 
-function themeListItem(id, name, credit) {
+export function themeListItem(id, name, credit) {
   const item = document.createElement('li');
   item.id = id;
   for (const text of [name, credit]) {
@@ -79,7 +84,7 @@ function themeListItem(id, name, credit) {
   return item;
 }
 
-function iconSpan(symbolId, width, height, onClick) {
+export function iconSpan(symbolId, width, height, onClick) {
   const span = document.createElement('span');
   const svg = document.createElementNS('http://www.w3.org/2000/svg', 'svg');
   svg.setAttribute('width', String(width));
@@ -93,7 +98,7 @@ function iconSpan(symbolId, width, height, onClick) {
   return span;
 }
 
-function customThemeItem(row, first) {
+export function customThemeItem(row, first) {
   const item = document.createElement('li');
   item.id = `${customThemePrefix}${row.id}`;
   if (first) item.classList.add('border-li');
@@ -103,7 +108,7 @@ function customThemeItem(row, first) {
   return item;
 }
 
-function createThemeItem() {
+export function createThemeItem() {
   const item = document.createElement('li');
   item.id = 'create-theme';
   item.classList.add('border-li');
@@ -113,13 +118,13 @@ function createThemeItem() {
   return item;
 }
 
-function calcHeight(count) {
+export function calcHeight(count) {
   return 240 + 25 * Math.min(count, 2);
 }
 
 // Builds the theme list afresh. Marking the current theme is left to the caller. When
 // the database fails, the list holds the built-in themes only.
-async function loadCustomThemes() {
+export async function loadCustomThemes() {
   const list = document.getElementById('gzhThemeSelector');
   const overlay = document.getElementById('themeOverlay');
   list.replaceChildren();
@@ -154,7 +159,7 @@ async function loadCustomThemes() {
 // The editor's sample article loads its own typesetter, which at start would compete
 // with the workbench's first article: it is loaded when the theme list is first opened
 // (a step ahead of the editor) or with the editor, and shows the draft once loaded.
-function loadThemePreviewFrame() {
+export function loadThemePreviewFrame() {
   const preview = document.getElementById('cssRightFrame');
   if (preview.getAttribute('src')) return;
   preview.addEventListener('load', () => updateThemePreview());
@@ -162,12 +167,12 @@ function loadThemePreviewFrame() {
 }
 
 // Opens the editor on a stored theme (its row id) or, without one, to create a theme.
-function showCssEditor(id) {
+export function showCssEditor(id) {
   loadThemePreviewFrame();
   const oldDeleteButton = document.getElementById('btnDeleteTheme');
   if (oldDeleteButton) oldDeleteButton.remove();
-  selectedCustomTheme = id ? String(id) : '';
-  customThemeDraft = '';
+  setSelectedCustomTheme(id ? String(id) : '');
+  setCustomThemeDraft('');
   setDraftReady(false);
   // A fresh editor page, which announces itself with onReadyCss.
   document.getElementById('cssLeftFrame').src = '/css_editor.html';
@@ -185,14 +190,14 @@ function showCssEditor(id) {
   hideThemeOverlay();
 }
 
-function setDraftReady(ready) {
+export function setDraftReady(ready) {
   customThemeDraftReady = ready;
   document.getElementById('saveThemeButton').disabled = !ready;
 }
 
 // The editor shows a theme past the size limit as a notice instead: its text would hold
 // the window for minutes. The theme can still be deleted, or replaced by an import.
-function oversizedThemeNotice(text, editing) {
+export function oversizedThemeNotice(text, editing) {
   const size = `${(text.length / (1024 * 1024)).toFixed(1)} MB`;
   const theme = editing ? '这个主题' : '当前主题';
   const way = editing ? '可以点击“删除”删除它，或导入一个样式表文件来代替它。' : '可以导入一个样式表文件作为新主题。';
@@ -202,7 +207,7 @@ function oversizedThemeNotice(text, editing) {
 // Answers the editor page's announcement with the text to edit: the stored theme, or
 // for a new theme a copy of the theme in use, read afresh from its source. A read that
 // fails leaves saving impossible, so the stored theme stays as it was.
-async function loadCustomTheme() {
+export async function loadCustomTheme() {
   let draft;
   try {
     draft = selectedCustomTheme
@@ -217,20 +222,20 @@ async function loadCustomTheme() {
     editor.setContent(oversizedThemeNotice(draft, Boolean(selectedCustomTheme)));
     return;
   }
-  customThemeDraft = draft;
+  setCustomThemeDraft(draft);
   setDraftReady(true);
   editor.setContent(draft);
 }
 
 // After a safe start the draft, a custom theme, waits until the writer goes on.
-function updateThemePreview() {
+export function updateThemePreview() {
   if (safeMode) return;
   const preview = frameWindow('cssRightFrame');
   if (preview && typeof preview.setCss === 'function') preview.setCss(customThemeDraft);
 }
 
 // A save that fails keeps the dialog open, so nothing typed is lost.
-async function saveCustomTheme() {
+export async function saveCustomTheme() {
   if (!customThemeDraftReady) return;
   if (customThemeDraft.length > maxThemeSheetLength) {
     await showMessage(`主题超过 ${maxThemeSheetSizeText}，无法保存。请删减后再保存。`, '无法保存自定义主题');
@@ -256,7 +261,7 @@ async function saveCustomTheme() {
   await changeTheme(selectedTheme);
 }
 
-async function deleteCustomTheme() {
+export async function deleteCustomTheme() {
   if (selectedCustomTheme) {
     try {
       await openThemeDatabase();
@@ -268,14 +273,14 @@ async function deleteCustomTheme() {
   }
   MicroModal.close('modal-css-editor');
   await loadCustomThemes();
-  selectedTheme = 'gzh_default';
+  setSelectedTheme('gzh_default');
   markSelectedTheme();
   await changeTheme('gzh_default');
 }
 
 // Imports a style sheet file into the editor, converted to the article's theme layout.
 // Stored only when the user saves.
-async function openCssFile() {
+export async function openCssFile() {
   try {
     const path = await bridge().openFileDialog({
       multiple: false,
@@ -286,7 +291,7 @@ async function openCssFile() {
     const editor = frameWindow('cssLeftFrame');
     await editor.loadCss(text);
     // The imported text is the user's choice, also over an editor that could not be filled.
-    customThemeDraft = editor.getContent();
+    setCustomThemeDraft(editor.getContent());
     setDraftReady(true);
   } catch (error) {
     await reportReadError(error, '文件读取失败');
@@ -296,7 +301,7 @@ async function openCssFile() {
 // ---- Help bubble ---------------------------------------------------------------------------
 
 // The bubble stays while the pointer travels from the icon into it.
-function bindHelpBubble() {
+export function bindHelpBubble() {
   const help = document.getElementById('helpButton');
   const bubble = document.getElementById('bubbleBox');
   const cancelHide = () => {

@@ -4,12 +4,12 @@
 // more. Pure, so node can test it against a table of attacks.
 
 // Longer answers are no image address; WeChat's are about two hundred characters.
-const uploadAddressLimit = 2048;
+export const uploadAddressLimit = 2048;
 
 // White space (Unicode's too), control characters and the three characters that would
 // end an HTML attribute or tag. Such an address is refused rather than repaired: the
 // answer is not an address WeChat gives.
-const refusedInAddress = /[\s\u0000-\u001f\u007f-\u009f<>"\u2028\u2029\ufeff]/u;
+export const refusedInAddress = /[\s\u0000-\u001f\u007f-\u009f<>"\u2028\u2029\ufeff]/u;
 
 // Characters written as they are: letters, digits and the URL delimiters that mean
 // nothing to Markdown inside an image address. Everything else is percent-encoded:
@@ -17,9 +17,9 @@ const refusedInAddress = /[\s\u0000-\u001f\u007f-\u009f<>"\u2028\u2029\ufeff]/u;
 // which open code; braces, which open the image's attributes; dollars, which open
 // formulas; brackets, which open links; pipes, which split table cells; non-ASCII.
 // Brackets stay in the host, where they enclose an IPv6 address.
-const keptInAddress = /[A-Za-z0-9\-._~:/?#@!&'*+,;=%]/;
+export const keptInAddress = /[A-Za-z0-9\-._~:/?#@!&'*+,;=%]/;
 
-function encodeAddressCharacter(character, inHost) {
+export function encodeAddressCharacter(character, inHost) {
   if (keptInAddress.test(character) || (inHost && (character === '[' || character === ']'))) return character;
   return Array.from(new TextEncoder().encode(character),
     (byte) => `%${byte.toString(16).toUpperCase().padStart(2, '0')}`).join('');
@@ -27,7 +27,7 @@ function encodeAddressCharacter(character, inHost) {
 
 // The image host's answer as an address to write into Markdown, or an error that says
 // why it was refused. `http://` becomes `https://`: WeChat serves its images on both.
-function markdownImageAddress(answer) {
+export function markdownImageAddress(answer) {
   const refuse = (why) => {
     const shown = typeof answer === 'string' ? JSON.stringify(answer.length > 200 ? `${answer.slice(0, 200)}…` : answer)
       : typeof answer;

@@ -5,18 +5,26 @@
 // "取消" stops after the upload under way; what was uploaded is still put in, as one edit.
 // Uses `showMessage` (main.js), `paneEditor` (preflight.js) and the uploader.
 
-let uploadAllRunning = false;
-let uploadAllCancelled = false;
+import { bridge, getEnabledImageHost, getFileExtension, getWechatImageCdnPrefix, imgType } from './utils.js';
+import { imageOrigin } from './preflight/findings.js';
+import { localImageSourceOf } from './local_images.js';
+import { paneEditor } from './preflight.js';
+import { showMessage } from './main.js';
+import { findMarkdownReferences } from './preflight/references.js';
+import { Uploader } from './uploader.js';
 
-const uploadExtensions = { 'image/png': 'png', 'image/jpeg': 'jpg', 'image/gif': 'gif', 'image/bmp': 'bmp', 'video/mp4': 'mp4' };
+export let uploadAllRunning = false;
+export let uploadAllCancelled = false;
 
-function setUploadProgress(text) {
+export const uploadExtensions = { 'image/png': 'png', 'image/jpeg': 'jpg', 'image/gif': 'gif', 'image/bmp': 'bmp', 'video/mp4': 'mp4' };
+
+export function setUploadProgress(text) {
   document.getElementById('uploadAllProgress').textContent = text;
 }
 
 // A file name for the upload: the address's last path segment, with an extension that
 // matches the media type when it has none.
-function uploadFileName(address, type) {
+export function uploadFileName(address, type) {
   let name = '';
   try {
     const path = new URL(address, 'file:///').pathname;
@@ -30,16 +38,16 @@ function uploadFileName(address, type) {
   return name;
 }
 
-function mediaTypeOf(contentType) {
+export function mediaTypeOf(contentType) {
   return String(contentType || '').split(';')[0].trim().toLowerCase();
 }
 
-function fileOf(bytes, address, type) {
+export function fileOf(bytes, address, type) {
   if (!imgType.includes(type)) throw new Error(`微信不接受这种图片格式：${type || '未知'}`);
   return new File([bytes], uploadFileName(address, type), { type });
 }
 
-function decodeDataAddress(address) {
+export function decodeDataAddress(address) {
   const match = /^data:([^;,]*)((?:;[^;,]*)*),(.*)$/s.exec(address.trim());
   if (!match) throw new Error('无法读取这个内嵌图片');
   const type = mediaTypeOf(match[1]);
@@ -50,7 +58,7 @@ function decodeDataAddress(address) {
   return fileOf(bytes, 'image', type);
 }
 
-async function downloadForUpload(address) {
+export async function downloadForUpload(address) {
   const url = address.startsWith('//') ? `https:${address}` : address;
   const response = await bridge().httpFetch(url, { method: 'GET', responseType: 'binary' });
   if (!response.ok) throw new Error(`下载失败：HTTP ${response.status}`);
@@ -59,7 +67,7 @@ async function downloadForUpload(address) {
 }
 
 // The image behind an address, as a file to upload.
-async function readImageForUpload(address) {
+export async function readImageForUpload(address) {
   const origin = imageOrigin(address, getWechatImageCdnPrefix());
   if (origin === 'foreign') return downloadForUpload(address.trim());
   if (origin === 'embedded') {
@@ -70,7 +78,7 @@ async function readImageForUpload(address) {
 }
 
 // A picture on this computer, read the way the preview shows it (local_images.js).
-async function readLocalForUpload(address) {
+export async function readLocalForUpload(address) {
   const scheme = /^([a-z][a-z0-9+.-]*):/i.exec(address);
   if (scheme && scheme[1].toLowerCase() !== 'file') throw new Error(`无法读取 ${scheme[1]}: 地址的图片`);
   const source = localImageSourceOf(address);
@@ -81,12 +89,12 @@ async function readLocalForUpload(address) {
   return fileOf(new Uint8Array(await response.arrayBuffer()), address, type);
 }
 
-function failureReason(error) {
+export function failureReason(error) {
   const text = String(error && error.message !== undefined ? error.message : error);
   return text.replace(/^Error: /, '');
 }
 
-async function uploadAllImages() {
+export async function uploadAllImages() {
   if (uploadAllRunning) return;
   const editor = paneEditor();
   if (!editor) return;
@@ -138,14 +146,14 @@ async function uploadAllImages() {
 }
 
 // Asks the run to stop once the upload under way has finished.
-function cancelUploadAllImages() {
+export function cancelUploadAllImages() {
   if (!uploadAllRunning) return;
   uploadAllCancelled = true;
   document.getElementById('uploadAllCancelButton').disabled = true;
   setUploadProgress('正在取消：等待当前图片上传完成…');
 }
 
-function showUploadAllRunning(running) {
+export function showUploadAllRunning(running) {
   const cancel = document.getElementById('uploadAllCancelButton');
   cancel.hidden = !running;
   cancel.disabled = false;
@@ -154,7 +162,7 @@ function showUploadAllRunning(running) {
 
 // Replaces the uploaded addresses in the text as it is now (the writer may have typed
 // meanwhile), in one editor operation, so one undo step takes the whole edit back.
-function replaceImageAddresses(editor, uploaded) {
+export function replaceImageAddresses(editor, uploaded) {
   if (uploaded.size === 0) return;
   const targets = findMarkdownReferences(editor.getValue())
     .filter((reference) => reference.kind === 'image' && uploaded.has(reference.address))

@@ -6,10 +6,10 @@
 //   convert(text)  a promise of the formatted theme; rejects with an Error whose text
 //                  can be shown as it is
 
-const importTimeoutText = '样式表过于复杂，10 秒内未能转换完，没有导入。';
-const importWorkerFailureText = '样式表转换未能启动，没有导入。';
+export const importTimeoutText = '样式表过于复杂，10 秒内未能转换完，没有导入。';
+export const importWorkerFailureText = '样式表转换未能启动，没有导入。';
 
-function createSheetImporter({ workerUrl, timeLimit, createWorker = (url) => new Worker(url) }) {
+export function createSheetImporter({ workerUrl, timeLimit, createWorker = (url) => new Worker(url, { type: 'module' }) }) {
   let nextId = 1;
 
   function failure({ name, message }) {

@@ -5,7 +5,14 @@
 // Out: { id, text } (the formatted theme), or { id, error: { name, message } } with a
 //      text fit to show the writer (importFailure in handler.js).
 
-importScripts('../theme_limits.js', '../css_nesting_bound.js', 'csstree.js', '../prettier/prettier.min.js', '../prettier/postcss.js', 'handler.js');
+import * as csstree from './csstree.esm.js';
+import * as prettier from '../prettier/standalone.mjs';
+import postcss from '../prettier/postcss.mjs';
+import { importCss, importFailure } from './handler.js';
+
+// handler.js finds its libraries as globals, the way the page's classic scripts provide
+// them; this worker's scope plays that part.
+Object.assign(self, { csstree, prettier, prettierPlugins: { postcss } });
 
 self.onmessage = async (event) => {
   const { id, text } = event.data;

@@ -26,7 +26,7 @@
 // gives { render(article, parts), patch(article, parts) }: render fills the article
 // anew; patch changes it in place and returns false where it cannot (render then).
 
-function createArticlePatcher(hooks) {
+export function createArticlePatcher(hooks) {
   const groupsOf = new WeakMap();
   const inert = document.implementation.createHTMLDocument('');
   const MARKER = '<i data-group-end=""></i>';

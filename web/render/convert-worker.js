@@ -9,19 +9,12 @@
 //      when the text cannot be converted;
 //      once at start { ready: true }, or { failed } when the libraries did not load.
 
-// utils.js is written for a page; a worker has no document, so its link binding finds
-// nothing here. Only `stringToMap` is used.
-self.document = { querySelectorAll: () => [] };
-importScripts(
-  '../marked/marked.min.js',
-  '../highlight/highlight.min.js',
-  '../marked/marked_hljs.umd.min.js',
-  '../utils.js',
-  'front-matter-bounds.js',
-  'markdown.js',
-  'incremental.js',
-  'parts-delta.js',
-);
+import * as marked from '../marked/marked.esm.js';
+import * as markedHighlight from '../marked/marked-highlight.esm.js';
+import hljs from '../highlight/highlight.esm.js';
+import { stringToMap } from '../utils.js';
+import { createArticleConverters } from './incremental.js';
+import { partsDelta } from './parts-delta.js';
 
 let postprocessed = '';
 const ready = import('../marked/front-matter+esm.js').then(({ default: frontMatter }) => {

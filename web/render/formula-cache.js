@@ -19,10 +19,10 @@
 // TeX that changes the typesetter's state for other formulas (definitions, labels and
 // references) is never reused; when the set of such formulas in the article changes,
 // everything kept so far is dropped, as it may have been typeset under other definitions.
-const globalTexEffect = /\\(?:def|gdef|edef|xdef|let|newcommand|renewcommand|providecommand|DeclareMathOperator|newenvironment|renewenvironment|require|label|ref|eqref|newcolumntype|setOptions|tag)(?![a-zA-Z])/;
+export const globalTexEffect = /\\(?:def|gdef|edef|xdef|let|newcommand|renewcommand|providecommand|DeclareMathOperator|newenvironment|renewenvironment|require|label|ref|eqref|newcolumntype|setOptions|tag)(?![a-zA-Z])/;
 
 // Tag and class of each element from a formula's text up to the article (or the body).
-function placeOf(node) {
+export function placeOf(node) {
   let place = '';
   for (let element = node && node.parentNode; element && element.nodeType === 1; element = element.parentNode) {
     place += `${element.localName}.${element.getAttribute('class') || ''}>`;
@@ -32,9 +32,9 @@ function placeOf(node) {
 }
 
 // State given to a reused formula: typeset, past the assistive MathML, before the menu.
-const REUSED_FORMULA_STATE = 160;
+export const REUSED_FORMULA_STATE = 160;
 
-const formulaCache = {
+export const formulaCache = {
   // Off, every formula is compiled and typeset afresh (for comparisons).
   enabled: true,
   entries: new Map(),

@@ -21,7 +21,9 @@
 // a little state from block to block (inside a raw HTML link or code tag) and depends
 // on the definitions; both are part of what a cached segment's HTML is valid for.
 
-function createIncrementalConverter({ parser, Lexer, Parser }) {
+import { createMarkdownParser } from './markdown.js';
+
+export function createIncrementalConverter({ parser, Lexer, Parser }) {
   const segmentCache = new Map();
   const highlightCache = new Map();
   let generation = 0;
@@ -396,7 +398,7 @@ function createIncrementalConverter({ parser, Lexer, Parser }) {
 }
 
 // The configured parser and its incremental converter, from the page libraries.
-function createArticleConverters({ marked, markedHighlight, hljs, frontMatter, stringToMap, onPostprocess }) {
+export function createArticleConverters({ marked, markedHighlight, hljs, frontMatter, stringToMap, onPostprocess }) {
   const parser = createMarkdownParser({
     Marked: marked.Marked, markedHighlight: markedHighlight.markedHighlight, hljs, frontMatter, stringToMap, onPostprocess,
   });

@@ -2,10 +2,12 @@
 // the address as written in `data-local-src`; the image itself is pointed at the
 // host's copy of the file (see local_images.js).
 
+import { fileUrlOfPath, getArticleFolder, localImagePath, localImageUrl, pathOfLocalImageUrl, readLocalImageAsDataUrlNow } from '../local_images.js';
+
 // Called on a new article before any of its images starts loading. Relative paths
 // of an article that did not come from a file resolve against nothing: such images
 // get no source and show as missing.
-function showLocalImages(root) {
+export function showLocalImages(root) {
   let folder;
   for (const image of root.querySelectorAll('img[src]')) {
     const address = image.getAttribute('src');
@@ -22,7 +24,7 @@ function showLocalImages(root) {
 // pasted images in); otherwise, or when the file cannot be read, its file address,
 // which tells the writer (and any check of the copy) that the picture is on this
 // computer only. A relative path with no folder stays as written.
-function carryLocalImages(copy, embed) {
+export function carryLocalImages(copy, embed) {
   const read = new Map();
   for (const image of copy.querySelectorAll('img[data-local-src]')) {
     const written = image.getAttribute('data-local-src');

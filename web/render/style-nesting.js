@@ -4,17 +4,19 @@
 // ends the web process, the editor with it, at every start for as long as the article
 // or the theme is kept.
 
-const NESTING_NOTICE_TEXTS = {
+import { CSS_NESTING_LIMIT, boundCssNesting } from '../css_nesting_bound.js';
+
+export const NESTING_NOTICE_TEXTS = {
   article: `文章中的样式嵌套过深，超出 ${CSS_NESTING_LIMIT} 层的规则已忽略。`,
   theme: `主题样式嵌套过深，超出 ${CSS_NESTING_LIMIT} 层的规则已忽略。`,
 };
 
 // Style elements whose text was cut, so that a later render that keeps them still knows.
-const boundedStyleElements = new WeakSet();
+export const boundedStyleElements = new WeakSet();
 
 // The text the engine reads from a style element: its own text children, not those of
 // any element inside it (which an SVG style element may hold).
-function styleSheetText(style) {
+export function styleSheetText(style) {
   let text = '';
   for (const child of style.childNodes) {
     if (child.nodeType === 3 || child.nodeType === 4) text += child.data;
@@ -23,7 +25,7 @@ function styleSheetText(style) {
 }
 
 // Bounds every style element (HTML or SVG) in the nodes, which are not in the page yet.
-function boundStyleElements(root) {
+export function boundStyleElements(root) {
   if (root.nodeType !== 1 && root.nodeType !== 11) return;
   const styles = root.nodeType === 1 && root.localName === 'style' ? [root] : [];
   styles.push(...root.querySelectorAll('style'));
@@ -35,7 +37,7 @@ function boundStyleElements(root) {
   }
 }
 
-function holdsBoundedStyles(article) {
+export function holdsBoundedStyles(article) {
   if (!article) return false;
   for (const style of article.getElementsByTagName('style')) {
     if (boundedStyleElements.has(style)) return true;
@@ -46,7 +48,7 @@ function holdsBoundedStyles(article) {
 // The theme text bounded before its preparation (whose parser recurses over the
 // nesting) and after it (resolving variables puts their values in as text, braces and
 // all). `prepare` is the preparation; gives { text, dropped }.
-function boundedThemeText(css, prepare) {
+export function boundedThemeText(css, prepare) {
   const before = boundCssNesting(css);
   const after = boundCssNesting(prepare(before.text));
   return { text: after.text, dropped: before.dropped || after.dropped };
@@ -54,7 +56,7 @@ function boundedThemeText(css, prepare) {
 
 // Shows the notice for what was dropped ({ article, theme }), or takes it away. It
 // stands before the article, outside it, so no copy or export carries it.
-function showNestingNotice(sources) {
+export function showNestingNotice(sources) {
   const lines = Object.keys(NESTING_NOTICE_TEXTS).filter((source) => sources[source]);
   let notice = document.getElementById('nesting-notice');
   if (lines.length === 0) {
