@@ -2,16 +2,16 @@
 // between the editor and the preview, and carries out the title bar, menu and
 // tool button actions.
 
-import { bindExternalLinks, bridge, defaultCodeblockSettings, downloadImage, exposePageState, getCodeblockSettings, getCustomImageHosts, readAsText, saveCustomImageHosts } from './utils.js';
-import { deleteCustomTheme, getCustomThemeById, loadCustomTheme, loadCustomThemes, loadThemePreviewFrame, openCssFile, resolveStoredTheme, saveCustomTheme, showCssEditor, updateThemePreview } from './theme_store.js';
-import { folderOfPath, localImageUrl, setArticleFolder } from './local_images.js';
-import { keepArticle, restoreArticle } from './article_store.js';
-import { safeMode, themeTextForPreview } from './safe_mode.js';
-import { exportLongImage, getLongImageOverlay, longImageWaitMs, setLongImageOverlay, setLongImageWaitMs } from './long_image.js';
-import { onCopy } from './copy.js';
-import { checkCopy, preflightPause, preflightResult, runPreflightCheck, schedulePreflightCheck } from './preflight.js';
+import { bindExternalLinks, bridge, defaultCodeblockSettings, downloadImage, exposePageState, getCodeblockSettings, getCustomImageHosts, gzhImageHost, readAsText, replaceBridge, saveCustomImageHosts } from './utils.js';
+import { deleteCustomTheme, getCustomThemeById, loadCustomTheme, loadCustomThemes, loadThemePreviewFrame, openCssFile, replaceGetCustomThemeById, resolveStoredTheme, saveCustomTheme, showCssEditor, updateThemePreview } from './workbench/theme-store.js';
+import { folderOfPath, localImageUrl, setArticleFolder } from './core/local-image-address.js';
+import { keepArticle, restoreArticle } from './workbench/article-store.js';
+import { safeMode, themeTextForPreview } from './workbench/safe-mode.js';
+import { exportLongImage, getLongImageOverlay, longImageWaitMs, setLongImageOverlay, setLongImageWaitMs } from './workbench/long-image.js';
+import { onCopy } from './workbench/copy.js';
+import { checkCopy, preflightPause, preflightResult, runPreflightCheck, schedulePreflightCheck } from './preflight/panel.js';
 import { preflightFindings } from './preflight/findings.js';
-import { start } from './startup.js';
+import { start } from './workbench/startup.js';
 
 export let selectedTheme = 'gzh_default';
 export let codeblockSettings = getCodeblockSettings();
@@ -32,7 +32,7 @@ export let customThemeDraft = '';
 export let editorFilled = false;
 export let articleSentToEditor = null;
 
-// The theme store (theme_store.js) changes the theme choice and the draft.
+// The theme store (workbench/theme-store.js) changes the theme choice and the draft.
 export function setSelectedTheme(id) {
   selectedTheme = id;
 }
@@ -204,7 +204,7 @@ export async function fetchAssetText(path) {
 }
 
 export function highlightSheetPath(highlightTheme) {
-  return `highlight/styles/${highlightTheme}.min.css`;
+  return `vendor/highlight/styles/${highlightTheme}.min.css`;
 }
 
 // The style sheet text of a theme id; empty when a custom theme no longer exists.
@@ -229,7 +229,7 @@ export async function onUpdate() {
 }
 
 // The preview renders the article afresh; footnotes, while switched on, follow every
-// rendering. After a safe start it renders nothing until the writer goes on (safe_mode.js).
+// rendering. After a safe start it renders nothing until the writer goes on (workbench/safe-mode.js).
 export function onContentChange() {
   if (!safeMode) {
     postToFrame('rightFrame', { type: 'onContentChange', content });
@@ -381,12 +381,12 @@ export async function saveSettings() {
 // What the other frames, the host and the program's tests call on this window, and the
 // controller's state they read (and some set); nothing else is global here.
 const pageSurface = {
-  frameWindow, postToFrame, showMessage, messageHandlers, getThemeText, onUpdate, onContentChange,
+  frameWindow, postToFrame, showMessage, messageHandlers, onUpdate, onContentChange,
   onPeviewModeChange, onFootnoteChange, changePlatform, changeTheme, displayThemeOverlay, hideThemeOverlay,
   hideMenu, openMarkdownFile, openSettings, saveSettings,
-  getCustomThemeById, loadCustomThemes, showCssEditor, saveCustomTheme, deleteCustomTheme, openCssFile,
+  loadCustomThemes, showCssEditor, saveCustomTheme, deleteCustomTheme, openCssFile,
   exportLongImage, onCopy, runPreflightCheck, preflightPause, checkCopy, preflightFindings,
-  bridge, downloadImage, getCustomImageHosts, saveCustomImageHosts, localImageUrl, getCodeblockSettings,
+  downloadImage, getCustomImageHosts, saveCustomImageHosts, gzhImageHost, localImageUrl, setArticleFolder, getCodeblockSettings,
 };
 Object.assign(window, pageSurface);
 exposePageState({
@@ -402,7 +402,11 @@ exposePageState({
   preflightResult: [() => preflightResult],
   longImageWaitMs: [() => longImageWaitMs, setLongImageWaitMs],
   longImageOverlay: [getLongImageOverlay, setLongImageOverlay],
+  // Functions that tests replace to make reads or the host fail.
+  bridge: [() => bridge, replaceBridge],
+  getCustomThemeById: [() => getCustomThemeById, replaceGetCustomThemeById],
+  getThemeText: [() => getThemeText, (replacement) => { getThemeText = replacement; }],
 });
 
 bindExternalLinks();
-start();
+start(window);

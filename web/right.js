@@ -11,27 +11,27 @@
 //   postprocessMarkdown  the Markdown of the last conversion, after the front-matter step
 //   revertImages(el)     puts the WeChat addresses back into a copy of the article
 // The article itself is the element #tavrin, kept from one render to the next and
-// patched block by block (render/article-patch.js); its HTML is always that of a whole
+// patched block by block (preview/article-patch.js); its HTML is always that of a whole
 // render of the text. Content messages are converted off the page's thread, latest text
 // first, and a conversion that runs away is abandoned (render/render-queue.js).
 
 import { bridge, defaultCodeblockSettings, downloadImage, exposePageState, getCodeblockSettings, getWechatImageCdnPrefix, stringToMap } from './utils.js';
 import { createArticleConverters } from './render/incremental.js';
 import { installQuickFormulaSearch, mayHoldFormula, quickFormulaSearch } from './render/formula-finder.js';
-import { createArticlePatcher } from './render/article-patch.js';
-import { formulaCache, globalTexEffect } from './render/formula-cache.js';
-import { createRetrySchedule, imageRetrySchedule, retryFailedImages } from './render/image-retry.js';
-import { boundStyleElements, boundedThemeText, holdsBoundedStyles, showNestingNotice } from './render/style-nesting.js';
+import { createArticlePatcher } from './preview/article-patch.js';
+import { formulaCache, globalTexEffect } from './core/formula-cache.js';
+import { createRetrySchedule, imageRetrySchedule, retryFailedImages, setImageRetrySchedule } from './render/image-retry.js';
+import { boundStyleElements, boundedThemeText, holdsBoundedStyles, showNestingNotice } from './core/style-nesting.js';
 import { createArticleUpdates } from './render/render-hold.js';
 import { createRenderQueue } from './render/render-queue.js';
-import { carryLocalImages, showLocalImages } from './render/local-images.js';
-import { exceedsNestingDepth, maxThemeSheetLength } from './theme_limits.js';
-import { CSS_NESTING_LIMIT } from './css_nesting_bound.js';
+import { carryLocalImages, showLocalImages } from './preview/local-images.js';
+import { exceedsNestingDepth, maxThemeSheetLength } from './core/theme-limits.js';
+import { CSS_NESTING_LIMIT } from './core/css-nesting-bound.js';
 import { ThemeTooComplexError, modifyCodeblockCss, replaceCSSVariables } from './render/theme-preparation.js';
 import { isOnImageCdn } from './render/image-cdn.js';
-import frontMatter from './marked/front-matter+esm.js';
-import { mathJaxConfig } from './mathjax_config.js';
-import { localImageUrl } from './local_images.js';
+import frontMatter from './vendor/marked/front-matter+esm.js';
+import { mathJaxConfig } from './core/mathjax-config.js';
+import { localImageUrl } from './core/local-image-address.js';
 import { setPreviewSource } from './publish/preview-state.js';
 import { getContent, getContentForMedium, getContentWithMathImg, getPostprocessMarkdown } from './publish/outputs.js';
 import { getContentForGzh } from './publish/gzh.js';
@@ -45,7 +45,7 @@ let codeblockSettings = getCodeblockSettings();
 let macStyle = false;
 let isScrollingFromScript = false;
 let postprocessMarkdown = '';
-// Whether the current theme lost rules to the nesting bound (render/style-nesting.js).
+// Whether the current theme lost rules to the nesting bound (core/style-nesting.js).
 let themeNestingDropped = false;
 
 // The configured parser, and the incremental converter that gives the same HTML as its
@@ -142,7 +142,7 @@ function forgetNodes(nodes) {
   setTimeout(() => elements.forEach(cutApart), 0);
 }
 
-// The one article element, patched block by block (render/article-patch.js).
+// The one article element, patched block by block (preview/article-patch.js).
 const articlePatcher = createArticlePatcher({
   prepare: prepareNewNodes,
   forget: forgetNodes,
@@ -660,8 +660,8 @@ setPreviewSource(() => ({ customCss, highlightCss, macStyle, postprocessMarkdown
 // page state they read (and some set); nothing else is global here.
 Object.assign(window, {
   setContent, scroll, getContent, getContentForGzh, getContentWithMathImg, getPostprocessMarkdown, getContentForMedium,
-  requestRender, renderCount, isRendering, holdRenders, releaseRenders, showConversion, setCustomTheme, onUpdate,
-  revertImages, messageHandlers, quickFormulaSearch, formulaCache, createRetrySchedule, showLocalImages,
+  requestRender, renderCount, isRendering, holdRenders, releaseRenders, setCustomTheme, onUpdate,
+  revertImages, messageHandlers, markdownParser, quickFormulaSearch, formulaCache, createRetrySchedule, showLocalImages,
   bridge, downloadImage, getCodeblockSettings, localImageUrl,
 });
 exposePageState({
@@ -674,4 +674,7 @@ exposePageState({
   useIncrementalRender: [() => useIncrementalRender, (value) => { useIncrementalRender = value; }],
   usePatching: [() => usePatching, (value) => { usePatching = value; }],
   renderQueue: [() => renderQueue],
+  imageRetrySchedule: [() => imageRetrySchedule, setImageRetrySchedule],
+  // A benchmark replaces it to time each conversion shown.
+  showConversion: [() => showConversion, (replacement) => { showConversion = replacement; }],
 });

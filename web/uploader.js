@@ -4,7 +4,7 @@
 // in an error text.
 
 import { bridge, getCustomImageHosts, getEnabledImageHost, isPlainRecord, saveCustomImageHosts } from './utils.js';
-import { markdownImageAddress } from './upload_address.js';
+import { markdownImageAddress } from './core/upload-address.js';
 
 // WeChat's API host. Kept as a local-storage setting, not shown in the settings page,
 // so that a user behind a proxy (or a test with its own server) can point it elsewhere.

@@ -1,7 +1,7 @@
 // Helpers shared by every page of the program. Loading this module does nothing by
 // itself (the converter worker imports it too); pages call what they need.
 
-import { localImageSourceOf, readLocalImageAsDataUrl } from './local_images.js';
+import { localImageSourceOf, readLocalImageAsDataUrl } from './core/local-image-address.js';
 
 // The host bridge lives on the top window; frames reach it through their parent.
 // In the preview frame `window.tavrin` names the article element (id "tavrin"), so
@@ -9,6 +9,11 @@ import { localImageSourceOf, readLocalImageAsDataUrl } from './local_images.js';
 export function bridge() {
   const own = window.tavrin;
   return own && typeof own.invokeCommand === 'function' ? own : window.parent.tavrin;
+}
+
+// Puts another bridge in its place for every module of the page (tests make calls fail).
+export function replaceBridge(replacement) {
+  bridge = replacement;
 }
 
 // Built-in WeChat themes in display order; `author` is the credit shown beside the name.
@@ -23,7 +28,7 @@ export const builtinThemes = [
   { id: 'phycat', name: '物理猫-薄荷', author: 'Tavrin 设计' },
 ];
 
-// Code highlight styles; the sheet of each is highlight/styles/<id>.min.css.
+// Code highlight styles; the sheet of each is vendor/highlight/styles/<id>.min.css.
 export const highlightThemes = [
   { id: 'atom-one-dark' },
   { id: 'atom-one-light' },
@@ -244,7 +249,7 @@ export function arrayBufferToBase64(bytes) {
 export async function downloadImage(url) {
   const cached = getCache(url);
   if (cached !== undefined) return cached;
-  // Files on this computer (local_images.js, where the page loads it) are read from the
+  // Files on this computer (core/local-image-address.js, where the page loads it) are read from the
   // host each time, so that a picture changed on disk is taken as it now is.
   const local = typeof localImageSourceOf === 'function' ? localImageSourceOf(url) : null;
   if (local) return readLocalImageAsDataUrl(local);

@@ -3,10 +3,10 @@
 // match and the WeChat copy can carry, no at-rules, defaults for images and tables.
 // Pure text-to-text functions; they find css-tree as the global `csstree`, the
 // formatter as the globals `prettier` and `prettierPlugins`, and the theme limits of
-// theme_limits.js. They run in the import worker (csstree/import-worker.js).
+// core/theme-limits.js. They run in the import worker (theme-import/import-worker.js).
 
-import { exceedsNestingDepth, maxThemeSheetLength, maxThemeSheetSizeText } from '../theme_limits.js';
-import { CSS_NESTING_LIMIT, boundCssNesting } from '../css_nesting_bound.js';
+import { exceedsNestingDepth, maxThemeSheetLength, maxThemeSheetSizeText } from '../core/theme-limits.js';
+import { CSS_NESTING_LIMIT, boundCssNesting } from '../core/css-nesting-bound.js';
 
 export const allowedTypeSelector = [
   '*', 'h1', 'h2', 'h3', 'h4', 'h5', 'h6', 'p', 'em', 'strong', 'ul', 'ol', 'li', 'img', 'table',
@@ -334,7 +334,7 @@ export async function importCss(css) {
     throw new SheetRefusedError(`样式表文件过大（超过 ${maxThemeSheetSizeText}），无法导入`);
   }
   // Values nested this deep are no real theme's and stall the parser: refused. Rules
-  // nested past the bound are dropped (css_nesting_bound.js), and the result says so.
+  // nested past the bound are dropped (core/css-nesting-bound.js), and the result says so.
   if (exceedsNestingDepth(text, CSS_NESTING_LIMIT, '([')) {
     throw new SheetRefusedError(`样式表嵌套过深（超过 ${CSS_NESTING_LIMIT} 层），无法导入`);
   }

@@ -2,7 +2,7 @@
 // copy of the article with no styles written in: the receiving editor gives it its own
 // look. All read the preview's article at the call and change nothing in the preview.
 
-import { carryLocalImages } from '../render/local-images.js';
+import { carryLocalImages } from '../preview/local-images.js';
 import { previewState } from './preview-state.js';
 import { removeScripts } from './no-script.js';
 import { convertForMedium } from './medium.js';

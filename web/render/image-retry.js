@@ -35,6 +35,11 @@ export function createRetrySchedule({ firstDelay = 2000, maxDelay = 300000, maxA
 // Replaceable, for a page that wants another pace.
 export let imageRetrySchedule = createRetrySchedule();
 
+// Puts a schedule with other delays in its place (tests shorten them).
+export function setImageRetrySchedule(schedule) {
+  imageRetrySchedule = schedule;
+}
+
 export function isBrokenImage(image) {
   return image.complete && image.naturalWidth === 0;
 }

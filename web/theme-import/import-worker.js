@@ -5,10 +5,10 @@
 // Out: { id, text } (the formatted theme), or { id, error: { name, message } } with a
 //      text fit to show the writer (importFailure in handler.js).
 
-import * as csstree from './csstree.esm.js';
-import * as prettier from '../prettier/standalone.mjs';
-import postcss from '../prettier/postcss.mjs';
-import { importCss, importFailure } from './handler.js';
+import * as csstree from '../vendor/csstree/csstree.esm.js';
+import * as prettier from '../vendor/prettier/standalone.mjs';
+import postcss from '../vendor/prettier/postcss.mjs';
+import { importCss, importFailure } from '../csstree/handler.js';
 
 // handler.js finds its libraries as globals, the way the page's classic scripts provide
 // them; this worker's scope plays that part.

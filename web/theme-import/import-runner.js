@@ -1,4 +1,4 @@
-// Imports run in a worker of their own (csstree/import-worker.js), one per import, ended
+// Imports run in a worker of their own (theme-import/import-worker.js), one per import, ended
 // when the import is done or when it has run for `timeLimit` ms: the formatter can take
 // minutes on a hostile sheet, and the window must not wait for it.
 //

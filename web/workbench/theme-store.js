@@ -2,10 +2,10 @@
 // in data.db), with the theme editor dialog and its help bubble. Shares the
 // controller's state in main.js.
 
-import { bridge, builtinThemes, readAsText } from './utils.js';
-import { changeTheme, customThemeDraft, errorText, frameWindow, getThemeText, hideThemeOverlay, markSelectedTheme, modalOptions, reportReadError, selectedCustomTheme, selectedTheme, setCustomThemeDraft, setSelectedCustomTheme, setSelectedTheme, showMessage } from './main.js';
-import { maxThemeSheetLength, maxThemeSheetSizeText } from './theme_limits.js';
-import { safeMode } from './safe_mode.js';
+import { bridge, builtinThemes, readAsText } from '../utils.js';
+import { changeTheme, customThemeDraft, errorText, frameWindow, getThemeText, hideThemeOverlay, markSelectedTheme, modalOptions, reportReadError, selectedCustomTheme, selectedTheme, setCustomThemeDraft, setSelectedCustomTheme, setSelectedTheme, showMessage } from '../main.js';
+import { maxThemeSheetLength, maxThemeSheetSizeText } from '../core/theme-limits.js';
+import { safeMode } from './safe-mode.js';
 
 export const themeDatabase = 'sqlite:data.db';
 export const customThemePrefix = 'customTheme';
@@ -47,6 +47,11 @@ export async function readCustomThemes() {
 }
 
 // The stored style sheet of a custom theme, or null when no row has that id.
+// Puts another reader of a stored theme in its place (tests make reads hang or fail).
+export function replaceGetCustomThemeById(replacement) {
+  getCustomThemeById = replacement;
+}
+
 export async function getCustomThemeById(id) {
   await openThemeDatabase();
   const rows = await selectThemeRows('SELECT * FROM CustomTheme WHERE id = ?;', [String(id)]);

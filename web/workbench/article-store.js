@@ -13,7 +13,7 @@
 // written next. So typing into a large article costs one write at a time, and the
 // last text is always the one that ends up kept.
 
-import { bridge, setLastArticle } from './utils.js';
+import { bridge, setLastArticle } from '../utils.js';
 
 export const articleKeeping = {
   writing: null, // the promise of the write on its way, or null

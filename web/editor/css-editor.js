@@ -1,8 +1,8 @@
 // The theme editor's CSS pane: one CodeMirror editor whose every change goes to the
 // main page, which keeps it as the draft and shows it in the theme preview.
 
-import { createSheetImporter } from './csstree/import-runner.js';
-import { getContent, postToMain, setContent, setTabInsertSpaces, useEditor } from './code_editor.js';
+import { createSheetImporter } from '../theme-import/import-runner.js';
+import { getContent, postToMain, setContent, setTabInsertSpaces, useEditor } from '../core/code-editor.js';
 
 const editor = CodeMirror(document.body, {
   mode: 'text/css',
@@ -18,10 +18,10 @@ const editor = CodeMirror(document.body, {
 });
 useEditor(editor);
 
-// The importer and its libraries run in a worker (csstree/import-worker.js), which is
+// The importer and its libraries run in a worker (theme-import/import-worker.js), which is
 // ended when an import runs past the time limit.
 const IMPORT_TIME_LIMIT_MS = 10000;
-const sheetImporter = createSheetImporter({ workerUrl: 'csstree/import-worker.js', timeLimit: IMPORT_TIME_LIMIT_MS });
+const sheetImporter = createSheetImporter({ workerUrl: 'theme-import/import-worker.js', timeLimit: IMPORT_TIME_LIMIT_MS });
 
 // Converts an imported style sheet and makes it the editor's text; rejects, leaving
 // the text as it was, when the sheet is refused, cannot be formatted or takes too long.

@@ -2,7 +2,7 @@
 // loaded once with the main page and only shown and hidden after that, so its fields
 // keep whatever was typed into them, saved or not.
 
-import { bindExternalLinks, defaultImageHosts, exposePageState, getCodeblockSettings, getCustomImageHosts, gzhImageHost, highlightThemes, saveCodeblockSettings, saveCustomImageHosts } from './utils.js';
+import { bindExternalLinks, defaultImageHosts, exposePageState, getCodeblockSettings, getCustomImageHosts, gzhImageHost, highlightThemes, saveCodeblockSettings, saveCustomImageHosts } from '../utils.js';
 
 let imageHostsState = defaultImageHosts.map((host) => ({ ...host }));
 let codeblockState = getCodeblockSettings();

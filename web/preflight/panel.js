@@ -4,12 +4,12 @@
 // on the keystroke path: a render may outpace it, it never holds one up.
 // Uses the controller's `platform`, `content`, `isFootnotes` and `frameWindow` (main.js).
 
-import { cancelUploadAllImages, uploadAllImages } from './upload_all.js';
-import { content, frameWindow, isFootnotes, platform } from './main.js';
-import { characterCount, findingTotal, htmlTextCharacterSteps, preflightFindingSteps, sizeLevel, statusText, utf8Length, utf8LengthSteps } from './preflight/findings.js';
-import { eachInSlices, runStepsPaused } from './preflight/steps.js';
-import { articleTitle, findFencedCodeBlocks, lineStarts, markdownReferenceSteps, positionAt } from './preflight/references.js';
-import { getWechatImageCdnPrefix } from './utils.js';
+import { cancelUploadAllImages, uploadAllImages } from '../workbench/upload-all.js';
+import { content, frameWindow, isFootnotes, platform } from '../main.js';
+import { characterCount, findingTotal, htmlTextCharacterSteps, preflightFindingSteps, sizeLevel, statusText, utf8Length, utf8LengthSteps } from './findings.js';
+import { eachInSlices, runStepsPaused } from './steps.js';
+import { articleTitle, findFencedCodeBlocks, lineStarts, markdownReferenceSteps, positionAt } from './references.js';
+import { getWechatImageCdnPrefix } from '../utils.js';
 
 // The check waits for a pause in typing at least this long, and at least twice as long as
 // the last check took, so a long article is not checked between two keystrokes; but no

@@ -4,7 +4,7 @@
 // Pure functions; loaded by the main page, the CSS editor, its import worker and the
 // preview.
 
-import { CSS_NESTING_LIMIT } from './css_nesting_bound.js';
+import { CSS_NESTING_LIMIT } from './css-nesting-bound.js';
 
 // Themes are a few tens of kilobytes; the program's own take under 20 KB.
 export const maxThemeSheetLength = 512 * 1024;
@@ -47,7 +47,7 @@ export function opensUrl(css, i) {
 // Whether brackets (of the kinds `openers` names) stand inside one another deeper than
 // `limit` anywhere in the sheet, outside strings and comments. One pass; stops at the
 // first place too deep.
-// The limit is the one every outside style sheet is bounded to (css_nesting_bound.js).
+// The limit is the one every outside style sheet is bounded to (core/css-nesting-bound.js).
 export function exceedsNestingDepth(css, limit = CSS_NESTING_LIMIT, openers = '([{') {
   const text = String(css);
   const closers = [...openers].map((opener) => bracketPairs[opener]).join('');

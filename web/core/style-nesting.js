@@ -1,10 +1,10 @@
 // Style sheets that reach the preview from the article (its own style elements) and from
-// the theme, bounded in nesting before the engine reads them (css_nesting_bound.js), and
+// the theme, bounded in nesting before the engine reads them (core/css-nesting-bound.js), and
 // the plain notice the preview shows while something was dropped. Nesting deep enough
 // ends the web process, the editor with it, at every start for as long as the article
 // or the theme is kept.
 
-import { CSS_NESTING_LIMIT, boundCssNesting } from '../css_nesting_bound.js';
+import { CSS_NESTING_LIMIT, boundCssNesting } from './css-nesting-bound.js';
 
 export const NESTING_NOTICE_TEXTS = {
   article: `文章中的样式嵌套过深，超出 ${CSS_NESTING_LIMIT} 层的规则已忽略。`,

@@ -9,9 +9,9 @@
 // here instead of looping.
 // Uses the controller's state and actions (main.js).
 
-import { getThemeText, onContentChange, onUpdate, platform, reportReadError } from './main.js';
-import { bridge } from './utils.js';
-import { updateThemePreview } from './theme_store.js';
+import { getThemeText, onContentChange, onUpdate, platform, reportReadError } from '../main.js';
+import { bridge } from '../utils.js';
+import { updateThemePreview } from './theme-store.js';
 
 export let safeMode = new URLSearchParams(location.search).get('safe') === '1';
 

@@ -3,15 +3,15 @@
 // one edit that a single undo takes back. An address used several times is uploaded
 // once; a failed image is reported with its place and reason and the others go on.
 // "取消" stops after the upload under way; what was uploaded is still put in, as one edit.
-// Uses `showMessage` (main.js), `paneEditor` (preflight.js) and the uploader.
+// Uses `showMessage` (main.js), `paneEditor` (preflight/panel.js) and the uploader.
 
-import { bridge, getEnabledImageHost, getFileExtension, getWechatImageCdnPrefix, imgType } from './utils.js';
-import { imageOrigin } from './preflight/findings.js';
-import { localImageSourceOf } from './local_images.js';
-import { paneEditor } from './preflight.js';
-import { showMessage } from './main.js';
-import { findMarkdownReferences } from './preflight/references.js';
-import { Uploader } from './uploader.js';
+import { bridge, getEnabledImageHost, getFileExtension, getWechatImageCdnPrefix, imgType } from '../utils.js';
+import { imageOrigin } from '../preflight/findings.js';
+import { localImageSourceOf } from '../core/local-image-address.js';
+import { paneEditor } from '../preflight/panel.js';
+import { showMessage } from '../main.js';
+import { findMarkdownReferences } from '../preflight/references.js';
+import { Uploader } from '../uploader.js';
 
 export let uploadAllRunning = false;
 export let uploadAllCancelled = false;
@@ -77,7 +77,7 @@ export async function readImageForUpload(address) {
   return readLocalForUpload(address.trim());
 }
 
-// A picture on this computer, read the way the preview shows it (local_images.js).
+// A picture on this computer, read the way the preview shows it (core/local-image-address.js).
 export async function readLocalForUpload(address) {
   const scheme = /^([a-z][a-z0-9+.-]*):/i.exec(address);
   if (scheme && scheme[1].toLowerCase() !== 'file') throw new Error(`无法读取 ${scheme[1]}: 地址的图片`);

@@ -1,6 +1,6 @@
 // The About window's version line: the operating system and the program's version.
 
-import { bindExternalLinks, bridge } from './utils.js';
+import { bindExternalLinks, bridge } from '../utils.js';
 
 // The system the program runs on, as the version line names it. The platform
 // string is the plain answer; the user agent only helps when it is empty.

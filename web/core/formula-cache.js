@@ -4,7 +4,7 @@
 // taken before the menu is attached and before the output is wrapped, so the reused
 // formula goes through the same last steps as a new one.
 //
-// It works as three render actions of the typesetter (see mathjax_config.js): compiling
+// It works as three render actions of the typesetter (see core/mathjax-config.js): compiling
 // is deferred until the metrics are known (20), reuse or compile (101, after metrics at
 // 100), and keeping new output (160, after the assistive MathML at 153, before the menu
 // at 170).

@@ -1,8 +1,8 @@
 // Local images in the preview's article and in copies of it. The article's HTML keeps
 // the address as written in `data-local-src`; the image itself is pointed at the
-// host's copy of the file (see local_images.js).
+// host's copy of the file (see core/local-image-address.js).
 
-import { fileUrlOfPath, getArticleFolder, localImagePath, localImageUrl, pathOfLocalImageUrl, readLocalImageAsDataUrlNow } from '../local_images.js';
+import { fileUrlOfPath, getArticleFolder, localImagePath, localImageUrl, pathOfLocalImageUrl, readLocalImageAsDataUrlNow } from '../core/local-image-address.js';
 
 // Called on a new article before any of its images starts loading. Relative paths
 // of an article that did not come from a file resolve against nothing: such images

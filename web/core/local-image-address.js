@@ -5,7 +5,7 @@
 // works out which path an address means. A classic script: everything here is a
 // page-level binding.
 
-import { arrayBufferToBase64, bridge } from './utils.js';
+import { arrayBufferToBase64, bridge } from '../utils.js';
 
 export const localImagePrefix = '/local-image';
 

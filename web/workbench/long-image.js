@@ -5,8 +5,8 @@
 // Uses the controller's `frameWindow`, `showMessage` and `errorText` (main.js) and
 // `downloadImage` and `writeAsBinary` (utils.js).
 
-import { errorText, frameWindow, showMessage } from './main.js';
-import { bridge, downloadImage, writeAsBinary } from './utils.js';
+import { errorText, frameWindow, showMessage } from '../main.js';
+import { bridge, downloadImage, writeAsBinary } from '../utils.js';
 
 export const LONG_IMAGE_QUALITY = 0.9;
 

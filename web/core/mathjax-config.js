@@ -1,6 +1,6 @@
 // The typesetter's configuration, which a page puts on its window before MathJax loads.
 
-import { formulaCache } from './render/formula-cache.js';
+import { formulaCache } from './formula-cache.js';
 
 // Makes the wrapper element the formula's output: a display formula becomes a section of
 // class "block-equation", an inline one a span of class "inline-equation", each holding
@@ -38,7 +38,7 @@ export const mathJaxConfig = {
   options: {
     renderActions: {
       // Compiling waits for the metrics, so formulas typeset before can be reused
-      // (render/formula-cache.js); a single formula converted on its own compiles here.
+      // (core/formula-cache.js); a single formula converted on its own compiles here.
       compile: [20, () => {}, (math, doc) => doc.compileMath(math)],
       reuseFormulas: [101, (doc) => formulaCache.reuseOrCompile(doc), () => {}, false],
       keepFormulas: [160, (doc) => formulaCache.keepNew(doc), () => {}, false],

@@ -1,11 +1,11 @@
 // The Markdown editor pane: one CodeMirror editor that reports every change and
 // scroll to the main page, takes the article from it and takes dropped files.
 
-import { getContent, postToMain, setContent, setTabInsertSpaces, useEditor } from './code_editor.js';
-import { bindExternalLinks, exposePageState, getFileExtension, imgType } from './utils.js';
-import { boundHighlighting } from './highlight_bounds.js';
-import { droppedFileFolder, setArticleFolder } from './local_images.js';
-import { Uploader } from './uploader.js';
+import { getContent, postToMain, setContent, setTabInsertSpaces, useEditor } from '../core/code-editor.js';
+import { bindExternalLinks, exposePageState, getFileExtension, imgType } from '../utils.js';
+import { boundHighlighting } from './highlight-bounds.js';
+import { droppedFileFolder, setArticleFolder } from '../core/local-image-address.js';
+import { Uploader } from '../uploader.js';
 
 boundHighlighting(CodeMirror);
 
