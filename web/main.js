@@ -1,17 +1,25 @@
-// Controller of the main window: holds the workbench state, relays messages
-// between the editor and the preview, and carries out the title bar, menu and
-// tool button actions.
+// Controller of the main window: holds the workbench state, relays messages between
+// the editor and the preview, and runs the load sequence. Frames, menus, file actions,
+// the theme list and editor, the long image, the copy and the pre-flight check have
+// modules of their own (workbench/, preflight/).
 
 import { bindExternalLinks, bridge, defaultCodeblockSettings, downloadImage, exposePageState, getCodeblockSettings, getCustomImageHosts, gzhImageHost, readAsText, replaceBridge, saveCustomImageHosts } from './utils.js';
-import { deleteCustomTheme, getCustomThemeById, loadCustomTheme, loadCustomThemes, loadThemePreviewFrame, openCssFile, replaceGetCustomThemeById, resolveStoredTheme, saveCustomTheme, showCssEditor, updateThemePreview } from './workbench/theme-store.js';
-import { folderOfPath, localImageUrl, setArticleFolder } from './core/local-image-address.js';
+import { getCustomThemeById, replaceGetCustomThemeById, resolveStoredTheme } from './workbench/theme-repository.js';
+import { loadCustomThemes } from './workbench/theme-list.js';
+import { bindHelpBubble, deleteCustomTheme, loadCustomTheme, openCssFile, saveCustomTheme, showCssEditor, updateThemePreview } from './workbench/theme-editor.js';
+import { reportReadError, showMessage } from './core/message-box.js';
+import { localImageUrl, setArticleFolder } from './core/local-image-address.js';
 import { keepArticle, restoreArticle } from './workbench/article-store.js';
 import { safeMode, themeTextForPreview } from './workbench/safe-mode.js';
 import { exportLongImage, getLongImageOverlay, longImageWaitMs, setLongImageOverlay, setLongImageWaitMs } from './workbench/long-image.js';
 import { onCopy } from './workbench/copy.js';
-import { checkCopy, preflightPause, preflightResult, runPreflightCheck, schedulePreflightCheck } from './preflight/panel.js';
+import { buildPreflightElements, preflightPause, preflightResult, runPreflightCheck, schedulePreflightCheck, setPreflightSource } from './preflight/panel.js';
+import { checkCopy } from './preflight/check.js';
 import { preflightFindings } from './preflight/findings.js';
 import { start } from './workbench/startup.js';
+import { appOrigin, frameWindow, postToFrame } from './workbench/frames.js';
+import { displayThemeOverlay, hideMenu, hideThemeOverlay } from './workbench/menus.js';
+import { openMarkdownFile, openSettings, saveSettings } from './workbench/file-actions.js';
 
 export let selectedTheme = 'gzh_default';
 export let codeblockSettings = getCodeblockSettings();
@@ -32,7 +40,7 @@ export let customThemeDraft = '';
 export let editorFilled = false;
 export let articleSentToEditor = null;
 
-// The theme store (workbench/theme-store.js) changes the theme choice and the draft.
+// The theme editor (workbench/theme-editor.js) changes the theme choice and the draft.
 export function setSelectedTheme(id) {
   selectedTheme = id;
 }
@@ -41,36 +49,6 @@ export function setSelectedCustomTheme(id) {
 }
 export function setCustomThemeDraft(text) {
   customThemeDraft = text;
-}
-
-export const appOrigin = location.origin;
-
-// Options for every opening of a modal: wait for the closing animation before hiding.
-export const modalOptions = { awaitOpenAnimation: false, awaitCloseAnimation: true, disableScroll: true };
-
-export function frameWindow(id) {
-  const frame = document.getElementById(id);
-  return frame ? frame.contentWindow : null;
-}
-
-export function postToFrame(id, message) {
-  const target = frameWindow(id);
-  if (target) target.postMessage(message, appOrigin);
-}
-
-// The failure's text: "Error: message" for raised errors, the bridge's own text otherwise.
-export function errorText(error) {
-  return String(error);
-}
-
-export function showMessage(text, title) {
-  const box = title === undefined ? bridge().showMessage(text) : bridge().showMessage(text, title);
-  return box.catch((failure) => console.error('Could not show message box:', failure));
-}
-
-export async function reportReadError(error, title) {
-  console.error('Error reading file:', error);
-  await showMessage(errorText(error), title);
 }
 
 // ---- Frame messages -------------------------------------------------------------
@@ -308,76 +286,6 @@ export function markSelectedTheme() {
   if (current && list.contains(current)) current.classList.add('selected');
 }
 
-// ---- Theme list and menus ---------------------------------------------------------
-
-export function displayThemeOverlay() {
-  document.getElementById('themeOverlay').style.display = 'block';
-  loadThemePreviewFrame();
-}
-
-export function hideThemeOverlay() {
-  document.getElementById('themeOverlay').style.display = 'none';
-}
-
-export function toggleShown(id) {
-  const element = document.getElementById(id);
-  element.style.display = element.style.display === 'block' ? 'none' : 'block';
-}
-
-export function showMoreMenu() {
-  toggleShown('dropdown');
-  hideThemeOverlay();
-}
-
-export function showMainMenu() {
-  toggleShown('mainMenu');
-}
-
-export function hideMenu() {
-  document.getElementById('dropdown').style.display = 'none';
-  document.getElementById('mainMenu').style.display = 'none';
-}
-
-// ---- Files, About and settings ----------------------------------------------------
-
-export async function openMarkdownFile() {
-  try {
-    const path = await bridge().openFileDialog({
-      multiple: false,
-      filters: [{ name: 'Markdown', extensions: ['md', 'markdown'] }],
-    });
-    if (!path) return;
-    const text = await readAsText(path);
-    // Before the text, so that its first rendering finds its images.
-    setArticleFolder(folderOfPath(path));
-    frameWindow('leftFrame').setContent(text);
-  } catch (error) {
-    await reportReadError(error, '文件读取失败');
-  }
-}
-
-export function openAbout() {
-  return bridge()
-    .emitWindowEvent('open-about')
-    .catch((error) => console.error('Could not open the About window:', error));
-}
-
-export function openSettings() {
-  MicroModal.show('modal-settings', modalOptions);
-  hideMenu();
-}
-
-export async function saveSettings() {
-  try {
-    await frameWindow('settingsFrame').saveSettings();
-  } catch (error) {
-    console.error('Error saving settings:', error);
-    await showMessage(errorText(error));
-    return;
-  }
-  await showMessage('保存成功');
-}
-
 // What the other frames, the host and the program's tests call on this window, and the
 // controller's state they read (and some set); nothing else is global here.
 const pageSurface = {
@@ -385,7 +293,9 @@ const pageSurface = {
   onPeviewModeChange, onFootnoteChange, changePlatform, changeTheme, displayThemeOverlay, hideThemeOverlay,
   hideMenu, openMarkdownFile, openSettings, saveSettings,
   loadCustomThemes, showCssEditor, saveCustomTheme, deleteCustomTheme, openCssFile,
-  exportLongImage, onCopy, runPreflightCheck, preflightPause, checkCopy, preflightFindings,
+  exportLongImage, onCopy, runPreflightCheck, preflightPause, preflightFindings,
+  checkCopy: (html, markdown, previewDocument, pause, parsedCopyLimit) =>
+    checkCopy(html, markdown, previewDocument, pause, parsedCopyLimit, isFootnotes),
   downloadImage, getCustomImageHosts, saveCustomImageHosts, gzhImageHost, localImageUrl, setArticleFolder, getCodeblockSettings,
 };
 Object.assign(window, pageSurface);
@@ -408,5 +318,10 @@ exposePageState({
   getThemeText: [() => getThemeText, (replacement) => { getThemeText = replacement; }],
 });
 
+setPreflightSource(() => ({
+  content, platform, footnotes: isFootnotes, preview: frameWindow('rightFrame'), editorPane: frameWindow('leftFrame'),
+}));
+bindHelpBubble();
+buildPreflightElements();
 bindExternalLinks();
 start(window);

@@ -66,7 +66,7 @@ function readDroppedMarkdown(file) {
   reader.onload = async () => {
     // Before the text, so that its first rendering finds its images.
     setArticleFolder(await folder);
-    setContent(reader.result);
+    window.setContent(reader.result);
   };
   reader.onerror = () => throwError(`读取文件出错: ${reader.error}`);
   reader.readAsText(file);
@@ -146,7 +146,9 @@ setTabInsertSpaces(true);
 window.addEventListener('message', (event) => {
   if (event.origin !== location.origin || event.source !== window.parent) return;
   const data = event.data;
-  if (data && data.type === 'onUpdate') setContent(data.value);
+  // Through the window, where the page publishes it, so that a wrapper put there (a test
+  // counting replacements) sees every one.
+  if (data && data.type === 'onUpdate') window.setContent(data.value);
 });
 
 postToMain({ type: 'onReady' });
@@ -159,11 +161,21 @@ document.addEventListener('drop', (event) => {
   if (!event.target.closest || !event.target.closest('.CodeMirror')) onDropFiles(event);
 });
 
+// Puts the cursor at a place and scrolls the page so that it shows a third of the way
+// down, for the main window's pre-flight findings.
+function moveCursorTo(line, ch) {
+  const place = { line, ch };
+  editor.focus();
+  editor.setCursor(place);
+  const top = editor.charCoords(place, 'page').top;
+  window.scrollTo(0, Math.max(0, top - window.innerHeight / 3));
+}
+
 bindExternalLinks();
 
 // What the main page and the program's tests call on this window, and the state they
 // read; nothing else is global here.
-Object.assign(window, { editor, setContent, getContent, scroll });
+Object.assign(window, { editor, setContent, getContent, scroll, moveCursorTo });
 exposePageState({
   isScrollingFromScript: [() => isScrollingFromScript, (value) => { isScrollingFromScript = value; }],
 });

@@ -2,14 +2,19 @@
 // would paste (characters and bytes against WeChat's limits) and, on a click, the list
 // of findings. It runs after the preview has rendered and the writer has paused, never
 // on the keystroke path: a render may outpace it, it never holds one up.
-// Uses the controller's `platform`, `content`, `isFootnotes` and `frameWindow` (main.js).
+// The main window hands in, once, an accessor of what the check needs of it.
 
-import { cancelUploadAllImages, uploadAllImages } from '../workbench/upload-all.js';
-import { content, frameWindow, isFootnotes, platform } from '../main.js';
-import { characterCount, findingTotal, htmlTextCharacterSteps, preflightFindingSteps, sizeLevel, statusText, utf8Length, utf8LengthSteps } from './findings.js';
-import { eachInSlices, runStepsPaused } from './steps.js';
-import { articleTitle, findFencedCodeBlocks, lineStarts, markdownReferenceSteps, positionAt } from './references.js';
-import { getWechatImageCdnPrefix } from '../utils.js';
+import { cancelUploadAllImages, uploadAllImages } from './upload-all.js';
+import { statusText } from './findings.js';
+import { checkCopy } from './check.js';
+
+// `workbench()` gives { content, platform, footnotes, preview, editorPane }: the article
+// text, the chosen platform, whether links become footnotes, and the two pane windows.
+let workbench = null;
+
+export function setPreflightSource(accessor) {
+  workbench = accessor;
+}
 
 // The check waits for a pause in typing at least this long, and at least twice as long as
 // the last check took, so a long article is not checked between two keystrokes; but no
@@ -71,7 +76,7 @@ export function togglePreflightPanel() {
 // Called by the controller after each render request and style change.
 export function schedulePreflightCheck() {
   clearTimeout(preflightTimer);
-  if (platform !== 'gzh') {
+  if (workbench().platform !== 'gzh') {
     preflightRun++;
     preflightElement('preflightStatus').hidden = true;
     preflightElement('preflightPanel').hidden = true;
@@ -86,7 +91,7 @@ export function schedulePreflightCheck() {
 // supersedes a run still waiting for the converter.
 export async function runPreflightCheck() {
   const run = ++preflightRun;
-  const preview = frameWindow('rightFrame');
+  const preview = workbench().preview;
   if (!preview || typeof preview.getContentForGzh !== 'function') return null;
   // The figures are those of the text shown: a text still being rendered is checked
   // once it is shown.
@@ -95,19 +100,20 @@ export async function runPreflightCheck() {
     schedulePreflightCheck();
     return null;
   }
-  const markdown = content;
+  const markdown = workbench().content;
+  const onWechat = () => workbench().platform === 'gzh';
   const started = performance.now();
   // In steps that let keys typed meanwhile through; the copy reuses the text.
   const html = await preview.getContentForGzh({ background: true });
-  if (run !== preflightRun || platform !== 'gzh' || typeof html !== 'string' || html === '') return null;
+  if (run !== preflightRun || !onWechat() || typeof html !== 'string' || html === '') return null;
   await preflightPause();
-  if (run !== preflightRun || platform !== 'gzh') return null;
+  if (run !== preflightRun || !onWechat()) return null;
   if (rendering()) {
     schedulePreflightCheck();
     return null;
   }
-  const result = await checkCopy(html, markdown, preview.document, preflightPause);
-  if (run !== preflightRun || platform !== 'gzh') return null;
+  const result = await checkCopy(html, markdown, preview.document, preflightPause, undefined, workbench().footnotes);
+  if (run !== preflightRun || !onWechat()) return null;
   preflightResult = result;
   preflightLastCostMs = performance.now() - started;
   showPreflightStatus();
@@ -118,62 +124,6 @@ export async function runPreflightCheck() {
 // Lets keys typed meanwhile through between the steps of a check.
 export function preflightPause() {
   return new Promise((resolve) => setTimeout(resolve, 0));
-}
-
-// Copies longer than this are not parsed whole (one step that cannot be cut into slices):
-// they are more than twice WeChat's limit, and are measured by a scan of their text.
-export const preflightParsedCopyLimit = 2000000;
-
-// `pause` is awaited between the steps; the copy's text is parsed as a paste would.
-export async function checkCopy(html, markdown, previewDocument, pause = () => undefined, parsedCopyLimit = preflightParsedCopyLimit) {
-  const copy = html.length <= parsedCopyLimit ? new DOMParser().parseFromString(html, 'text/html') : null;
-  await pause();
-  const figures = {
-    characters: copy ? characterCount(copy.body.textContent) : await runStepsPaused(htmlTextCharacterSteps(html), pause),
-    bytes: await runStepsPaused(utf8LengthSteps(html), pause),
-  };
-  const level = sizeLevel(figures);
-  await pause();
-  const heavyBlocks = level === 'ok' || !copy ? [] : await heavyBlocksOf(copy, previewDocument, markdown, pause);
-  await pause();
-  const findings = await runStepsPaused(preflightFindingSteps({
-    references: await runStepsPaused(markdownReferenceSteps(markdown), pause),
-    title: articleTitle(markdown),
-    figures,
-    heavyBlocks,
-    cdnPrefix: getWechatImageCdnPrefix(),
-    footnotes: isFootnotes,
-  }), pause);
-  return { markdown, figures, level, findings, findingCount: findingTotal(findings) };
-}
-
-// The copy's formulas and code blocks with their sizes and places in the Markdown. The
-// copy keeps the preview's order, so the nth formula of the copy is the nth of the
-// preview, whose TeX source finds its place; code blocks pair with the fences in order.
-export async function heavyBlocksOf(copy, previewDocument, markdown, pause) {
-  const starts = lineStarts(markdown);
-  const blocks = [];
-  const live = previewDocument.querySelectorAll('#tavrin .block-equation, #tavrin .inline-equation');
-  let searchFrom = 0;
-  const measureFormula = (formula, i) => {
-    const container = live[i] ? live[i].querySelector('mjx-container') : null;
-    const tex = container ? container.getAttribute('math') : null;
-    let offset = tex ? markdown.indexOf(tex, searchFrom) : -1;
-    if (offset === -1) offset = searchFrom;
-    else searchFrom = offset + tex.length;
-    blocks.push({ kind: 'formula', bytes: utf8Length(formula.outerHTML), characters: 0, ...positionAt(starts, offset) });
-  };
-  await runStepsPaused(eachInSlices(copy.querySelectorAll('.block-equation, .inline-equation'), measureFormula), pause);
-  await pause();
-  const fences = findFencedCodeBlocks(markdown);
-  const measureCodeBlock = (pre, i) => blocks.push({
-    kind: 'code',
-    bytes: utf8Length(pre.outerHTML),
-    characters: characterCount(pre.textContent),
-    ...positionAt(starts, i < fences.length ? fences[i] : 0),
-  });
-  await runStepsPaused(eachInSlices(copy.querySelectorAll('pre'), measureCodeBlock), pause);
-  return blocks;
 }
 
 export function showPreflightStatus() {
@@ -210,25 +160,14 @@ export function showPreflightFindings() {
   }
 }
 
-// Puts the editor's cursor at a place and scrolls the pane to show it. The editor is as
-// tall as its text, so the pane's page scrolls, not the editor.
+// Puts the editor's cursor at a place and shows it, through the editor page's own function.
 export function moveEditorTo(line, ch) {
-  const pane = frameWindow('leftFrame');
-  const editor = paneEditor();
-  if (!editor) return;
-  const place = { line, ch };
-  editor.focus();
-  editor.setCursor(place);
-  const top = editor.charCoords(place, 'page').top;
-  pane.scrollTo(0, Math.max(0, top - pane.innerHeight / 3));
+  const pane = workbench().editorPane;
+  if (pane && typeof pane.moveCursorTo === 'function') pane.moveCursorTo(line, ch);
 }
 
-// The editor pane's CodeMirror instance, which the library keeps on its wrapper element
-// (the pane's own binding of it is not a property of its window).
+// The editor pane's CodeMirror instance, as the editor page offers it.
 export function paneEditor() {
-  const pane = frameWindow('leftFrame');
-  const wrapper = pane && pane.document ? pane.document.querySelector('.CodeMirror') : null;
-  return wrapper && wrapper.CodeMirror ? wrapper.CodeMirror : null;
+  const pane = workbench().editorPane;
+  return pane && pane.editor ? pane.editor : null;
 }
-
-buildPreflightElements();

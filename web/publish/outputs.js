@@ -2,7 +2,6 @@
 // copy of the article with no styles written in: the receiving editor gives it its own
 // look. All read the preview's article at the call and change nothing in the preview.
 
-import { carryLocalImages } from '../preview/local-images.js';
 import { previewState } from './preview-state.js';
 import { removeScripts } from './no-script.js';
 import { convertForMedium } from './medium.js';
@@ -41,7 +40,7 @@ export function formulaAsTexPlaceholder(container) {
 }
 
 export function finishCopy(copy) {
-  carryLocalImages(copy, true);
+  previewState().carryLocalImages(copy, true);
   previewState().revertImages(copy);
   removeScripts(copy);
   return copy.outerHTML;

@@ -2,7 +2,8 @@
 // and puts the result on the clipboard. Uses the controller's `platform`,
 // `frameWindow` and `setButtonIcon` (main.js).
 
-import { frameWindow, platform, setButtonIcon } from '../main.js';
+import { platform, setButtonIcon } from '../main.js';
+import { frameWindow } from './frames.js';
 import { bridge } from '../utils.js';
 
 // Which converter of the preview frame serves a platform, and how its text is copied.

@@ -5,7 +5,8 @@
 // Uses the controller's `frameWindow`, `showMessage` and `errorText` (main.js) and
 // `downloadImage` and `writeAsBinary` (utils.js).
 
-import { errorText, frameWindow, showMessage } from '../main.js';
+import { frameWindow } from './frames.js';
+import { errorText, showMessage } from '../core/message-box.js';
 import { bridge, downloadImage, writeAsBinary } from '../utils.js';
 
 export const LONG_IMAGE_QUALITY = 0.9;

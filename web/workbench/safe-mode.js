@@ -9,9 +9,10 @@
 // here instead of looping.
 // Uses the controller's state and actions (main.js).
 
-import { getThemeText, onContentChange, onUpdate, platform, reportReadError } from '../main.js';
+import { getThemeText, onContentChange, onUpdate, platform } from '../main.js';
+import { reportReadError } from '../core/message-box.js';
 import { bridge } from '../utils.js';
-import { updateThemePreview } from './theme-store.js';
+import { updateThemePreview } from './theme-editor.js';
 
 export let safeMode = new URLSearchParams(location.search).get('safe') === '1';
 

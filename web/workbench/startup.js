@@ -5,7 +5,9 @@
 
 import { bridge } from '../utils.js';
 import { flushArticle } from './article-store.js';
-import { markSelectedTheme, modalOptions, openAbout, showMainMenu, showMoreMenu } from '../main.js';
+import { markSelectedTheme } from '../main.js';
+import { modalOptions, showMainMenu, showMoreMenu } from './menus.js';
+import { openAbout } from './file-actions.js';
 
 export function bindClick(id, action) {
   document.getElementById(id).addEventListener('click', (event) => {

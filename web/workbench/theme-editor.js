@@ -1,23 +1,16 @@
-// The WeChat theme list and the store of the user's own themes (table CustomTheme
-// in data.db), with the theme editor dialog and its help bubble. Shares the
-// controller's state in main.js.
+// The theme editor dialog: the CSS pane and the sample preview, the draft, saving,
+// deleting and importing a theme, and the dialog's help bubble. Shares the controller's
+// theme state in main.js.
 
-import { bridge, builtinThemes, readAsText } from '../utils.js';
-import { changeTheme, customThemeDraft, errorText, frameWindow, getThemeText, hideThemeOverlay, markSelectedTheme, modalOptions, reportReadError, selectedCustomTheme, selectedTheme, setCustomThemeDraft, setSelectedCustomTheme, setSelectedTheme, showMessage } from '../main.js';
+import { bridge, readAsText } from '../utils.js';
+import { changeTheme, customThemeDraft, getThemeText, markSelectedTheme, selectedCustomTheme, selectedTheme, setCustomThemeDraft, setSelectedCustomTheme, setSelectedTheme } from '../main.js';
+import { frameWindow } from './frames.js';
+import { hideThemeOverlay, modalOptions } from './menus.js';
+import { reportReadError, showMessage } from '../core/message-box.js';
 import { maxThemeSheetLength, maxThemeSheetSizeText } from '../core/theme-limits.js';
 import { safeMode } from './safe-mode.js';
-
-export const themeDatabase = 'sqlite:data.db';
-export const customThemePrefix = 'customTheme';
-export const customThemeName = '自定义主题';
-export const maxCustomThemes = 3;
-
-export const customThemeTable = `CREATE TABLE IF NOT EXISTS CustomTheme (
-  id INTEGER PRIMARY KEY AUTOINCREMENT,
-  name TEXT NOT NULL,
-  content TEXT NOT NULL,
-  createdAt TEXT NOT NULL
-);`;
+import { customThemeName, getCustomThemeById, openThemeDatabase, reportThemeStoreError, runThemeStatement } from './theme-repository.js';
+import { loadCustomThemes } from './theme-list.js';
 
 export let hideTimeout = null;
 
@@ -25,139 +18,6 @@ export let hideTimeout = null;
 // page still loading, the theme's row not read yet or not readable, a theme too large
 // to show), saving would write an empty or stray text over the stored theme.
 export let customThemeDraftReady = false;
-
-// ---- Database ------------------------------------------------------------------------
-
-export async function openThemeDatabase() {
-  await bridge().invokeCommand('openDatabase', { db: themeDatabase });
-}
-
-export function runThemeStatement(query, values) {
-  return bridge().invokeCommand('executeStatement', { db: themeDatabase, query, values });
-}
-
-export function selectThemeRows(query, values) {
-  return bridge().invokeCommand('selectRows', { db: themeDatabase, query, values });
-}
-
-export async function readCustomThemes() {
-  await openThemeDatabase();
-  await runThemeStatement(customThemeTable, []);
-  return selectThemeRows('SELECT * FROM CustomTheme', []);
-}
-
-// The stored style sheet of a custom theme, or null when no row has that id.
-// Puts another reader of a stored theme in its place (tests make reads hang or fail).
-export function replaceGetCustomThemeById(replacement) {
-  getCustomThemeById = replacement;
-}
-
-export async function getCustomThemeById(id) {
-  await openThemeDatabase();
-  const rows = await selectThemeRows('SELECT * FROM CustomTheme WHERE id = ?;', [String(id)]);
-  return rows && rows.length > 0 ? rows[0].content : null;
-}
-
-// The theme to restore at start and its text: a stored custom theme whose row is gone
-// gives way to the default theme.
-export async function resolveStoredTheme(themeId) {
-  if (themeId.startsWith(customThemePrefix)) {
-    const text = await getCustomThemeById(themeId.slice(customThemePrefix.length));
-    if (text !== null) return { id: themeId, text };
-    themeId = 'gzh_default';
-  }
-  return { id: themeId, text: await getThemeText(themeId) };
-}
-
-// The store keeps no message of its own in the list; a database that fails is said
-// in one sentence, with the engine's text.
-export function reportThemeStoreError(sentence, error) {
-  console.error(`${sentence}:`, error);
-  return showMessage(`${sentence}：${errorText(error)}`);
-}
-
-// ---- Theme list ------------------------------------------------------------------------
-
-export function themeListItem(id, name, credit) {
-  const item = document.createElement('li');
-  item.id = id;
-  for (const text of [name, credit]) {
-    const span = document.createElement('span');
-    span.textContent = text;
-    item.appendChild(span);
-  }
-  return item;
-}
-
-export function iconSpan(symbolId, width, height, onClick) {
-  const span = document.createElement('span');
-  const svg = document.createElementNS('http://www.w3.org/2000/svg', 'svg');
-  svg.setAttribute('width', String(width));
-  svg.setAttribute('height', String(height));
-  svg.setAttribute('aria-hidden', 'true');
-  const use = document.createElementNS('http://www.w3.org/2000/svg', 'use');
-  use.setAttribute('href', `#${symbolId}`);
-  svg.appendChild(use);
-  span.appendChild(svg);
-  span.addEventListener('click', onClick);
-  return span;
-}
-
-export function customThemeItem(row, first) {
-  const item = document.createElement('li');
-  item.id = `${customThemePrefix}${row.id}`;
-  if (first) item.classList.add('border-li');
-  const name = document.createElement('span');
-  name.textContent = row.name;
-  item.append(name, iconSpan('editIcon', 12, 16, () => showCssEditor(String(row.id))));
-  return item;
-}
-
-export function createThemeItem() {
-  const item = document.createElement('li');
-  item.id = 'create-theme';
-  item.classList.add('border-li');
-  const label = document.createElement('span');
-  label.textContent = '创建新主题';
-  item.append(label, iconSpan('plusIcon', 14, 14, () => showCssEditor()));
-  return item;
-}
-
-export function calcHeight(count) {
-  return 240 + 25 * Math.min(count, 2);
-}
-
-// Builds the theme list afresh. Marking the current theme is left to the caller. When
-// the database fails, the list holds the built-in themes only.
-export async function loadCustomThemes() {
-  const list = document.getElementById('gzhThemeSelector');
-  const overlay = document.getElementById('themeOverlay');
-  list.replaceChildren();
-  for (const theme of builtinThemes) {
-    list.appendChild(themeListItem(theme.id, theme.name, theme.author));
-  }
-  let rows = [];
-  try {
-    rows = await readCustomThemes();
-  } catch (error) {
-    rows = null;
-    reportThemeStoreError('无法读取自定义主题', error);
-  }
-  for (const [index, row] of (rows || []).entries()) list.appendChild(customThemeItem(row, index === 0));
-  if (rows && rows.length > 0) {
-    overlay.style.height = `${calcHeight(rows.length)}px`;
-  } else {
-    overlay.style.removeProperty('height');
-  }
-  for (const item of list.querySelectorAll('li')) {
-    item.addEventListener('click', () => {
-      for (const other of list.querySelectorAll('li')) other.classList.remove('selected');
-      item.classList.add('selected');
-      changeTheme(item.id);
-    });
-  }
-  if (rows && rows.length < maxCustomThemes) list.appendChild(createThemeItem());
-}
 
 // ---- Theme editor dialog -----------------------------------------------------------------
 
@@ -328,5 +188,3 @@ export function bindHelpBubble() {
     bubble.style.display = 'none';
   });
 }
-
-bindHelpBubble();

@@ -3,14 +3,14 @@
 // one edit that a single undo takes back. An address used several times is uploaded
 // once; a failed image is reported with its place and reason and the others go on.
 // "取消" stops after the upload under way; what was uploaded is still put in, as one edit.
-// Uses `showMessage` (main.js), `paneEditor` (preflight/panel.js) and the uploader.
+// Uses the editor pane's editor (panel.js) and the uploader.
 
 import { bridge, getEnabledImageHost, getFileExtension, getWechatImageCdnPrefix, imgType } from '../utils.js';
-import { imageOrigin } from '../preflight/findings.js';
+import { imageOrigin } from './findings.js';
 import { localImageSourceOf } from '../core/local-image-address.js';
-import { paneEditor } from '../preflight/panel.js';
-import { showMessage } from '../main.js';
-import { findMarkdownReferences } from '../preflight/references.js';
+import { paneEditor } from './panel.js';
+import { showMessage } from '../core/message-box.js';
+import { findMarkdownReferences } from './references.js';
 import { Uploader } from '../uploader.js';
 
 export let uploadAllRunning = false;
