@@ -30,25 +30,31 @@ export const HIGHLIGHT_STYLES = {
   'xcode': '#fff',
 };
 
-// Library files copied as they are: asset path -> path inside node_modules.
+// Library files copied as they are: asset path -> path inside node_modules. Every
+// library sits under vendor/, apart from the files of ours.
 const LIBRARY_FILES = {
-  'marked/marked.min.js': 'marked/marked.min.js',
-  'marked/marked_hljs.umd.min.js': 'marked-highlight/lib/index.umd.js',
-  'highlight/highlight.min.js': '@highlightjs/cdn-assets/highlight.min.js',
-  'mathjax/tex-svg-full.min.js': 'mathjax/es5/tex-svg-full.js',
-  'codemirror/lib/codemirror.js': 'codemirror/lib/codemirror.js',
-  'codemirror/lib/codemirror.css': 'codemirror/lib/codemirror.css',
-  'codemirror/modes/markdown/markdown.js': 'codemirror/mode/markdown/markdown.js',
-  'codemirror/modes/xml/xml.js': 'codemirror/mode/xml/xml.js',
-  'codemirror/modes/css/css.js': 'codemirror/mode/css/css.js',
-  'csstree/csstree.js': 'css-tree/dist/csstree.js',
-  'prettier/prettier.min.js': 'prettier/standalone.js',
-  'prettier/postcss.js': 'prettier/plugins/postcss.js',
-  'html2canvas/html2canvas.min.js': 'html2canvas/dist/html2canvas.min.js',
-  'micromodal/micromodal.min.js': 'micromodal/dist/micromodal.min.js',
+  'vendor/marked/marked.min.js': 'marked/marked.min.js',
+  'vendor/marked/marked_hljs.umd.min.js': 'marked-highlight/lib/index.umd.js',
+  'vendor/highlight/highlight.min.js': '@highlightjs/cdn-assets/highlight.min.js',
+  'vendor/mathjax/tex-svg-full.min.js': 'mathjax/es5/tex-svg-full.js',
+  'vendor/codemirror/lib/codemirror.js': 'codemirror/lib/codemirror.js',
+  'vendor/codemirror/lib/codemirror.css': 'codemirror/lib/codemirror.css',
+  'vendor/codemirror/modes/markdown/markdown.js': 'codemirror/mode/markdown/markdown.js',
+  'vendor/codemirror/modes/xml/xml.js': 'codemirror/mode/xml/xml.js',
+  'vendor/codemirror/modes/css/css.js': 'codemirror/mode/css/css.js',
+  'vendor/csstree/csstree.js': 'css-tree/dist/csstree.js',
+  'vendor/html2canvas/html2canvas.min.js': 'html2canvas/dist/html2canvas.min.js',
+  'vendor/micromodal/micromodal.min.js': 'micromodal/dist/micromodal.min.js',
+  // ES module builds, for the module workers, which cannot load classic scripts.
+  'vendor/marked/marked.esm.js': 'marked/lib/marked.esm.js',
+  'vendor/marked/marked-highlight.esm.js': 'marked-highlight/src/index.js',
+  'vendor/highlight/highlight.esm.js': '@highlightjs/cdn-assets/es/highlight.min.js',
+  'vendor/csstree/csstree.esm.js': 'css-tree/dist/csstree.esm.js',
+  'vendor/prettier/standalone.mjs': 'prettier/standalone.mjs',
+  'vendor/prettier/postcss.mjs': 'prettier/plugins/postcss.mjs',
 };
 
-// Version and licence notes: asset folder -> npm package whose notes go there.
+// Version and licence notes: folder under vendor/ -> npm packages whose notes go there.
 const LIBRARY_NOTES = {
   'marked': ['marked', 'marked-highlight', 'front-matter', 'js-yaml'],
   'highlight': ['@highlightjs/cdn-assets'],
@@ -68,6 +74,15 @@ function parseArgs(argv) {
   }
   if (!args.out) throw new Error('usage: stage-assets.mjs --out <dir> [--manifest <file>]');
   return args;
+}
+
+// A library file must never take the place of one of ours: some of our files sit in
+// folders the libraries are staged into.
+function writeLibraryFile(out, ownFiles, assetPath, content) {
+  if (ownFiles.has(assetPath)) {
+    throw new Error(`library file ${assetPath} would overwrite web/${assetPath}, a file of the project`);
+  }
+  writeFile(out, assetPath, content);
 }
 
 function writeFile(out, assetPath, content) {
@@ -174,18 +189,21 @@ async function main() {
   fs.rmSync(out, { recursive: true, force: true });
   fs.mkdirSync(out, { recursive: true });
 
-  copyTree(path.join(root, 'web'), out);
+  const web = path.join(root, 'web');
+  const ownFiles = new Set(listFiles(web).map((f) => f.split(path.sep).join('/')));
+  const writeLibrary = (assetPath, content) => writeLibraryFile(out, ownFiles, assetPath, content);
+  copyTree(web, out);
   for (const [assetPath, source] of Object.entries(LIBRARY_FILES)) {
-    writeFile(out, assetPath, fs.readFileSync(modulePath(source)));
+    writeLibrary(assetPath, fs.readFileSync(modulePath(source)));
   }
   for (const [id, background] of Object.entries(HIGHLIGHT_STYLES)) {
     const css = fs.readFileSync(highlightStylePath(id), 'utf8');
-    writeFile(out, `highlight/styles/${id}.min.css`, `pre{background:${background}}\n${css}`);
+    writeLibrary(`vendor/highlight/styles/${id}.min.css`, `pre{background:${background}}\n${css}`);
   }
-  writeFile(out, 'marked/js-yaml+esm.js', await buildJsYamlModule());
-  writeFile(out, 'marked/front-matter+esm.js', await buildFrontMatterModule());
+  writeLibrary('vendor/marked/js-yaml+esm.js', await buildJsYamlModule());
+  writeLibrary('vendor/marked/front-matter+esm.js', await buildFrontMatterModule());
   for (const [folder, packages] of Object.entries(LIBRARY_NOTES)) {
-    writeFile(out, `${folder}/NOTICES.txt`, libraryNotes(packages));
+    writeLibrary(`vendor/${folder}/NOTICES.txt`, libraryNotes(packages));
   }
 
   if (args.manifest) fs.writeFileSync(args.manifest, manifest(listFiles(out)));

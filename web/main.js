@@ -1,60 +1,60 @@
-// Controller of the main window: holds the workbench state, relays messages
-// between the editor and the preview, and carries out the title bar, menu and
-// tool button actions.
+// Controller of the main window: holds the workbench state, relays messages between
+// the editor and the preview, and runs the load sequence. Frames, menus, file actions,
+// the theme list and editor, the long image, the copy and the pre-flight check have
+// modules of their own (workbench/, preflight/).
 
-let selectedTheme = 'gzh_default';
-let codeblockSettings = getCodeblockSettings();
-let previewMode = 'style.css';
-let content = '';
-let isFootnotes = false;
-let platform = 'gzh';
-let leftReady = false;
-let rightReady = false;
-let customThemeContent = '';
-let selectedCustomTheme = '';
-let customThemeDraft = '';
+import { bindExternalLinks, bridge, defaultCodeblockSettings, downloadImage, exposePageState, getCodeblockSettings, getCustomImageHosts, gzhImageHost, readAsText, replaceBridge, saveCustomImageHosts } from './utils.js';
+import { getCustomThemeById, replaceGetCustomThemeById, resolveStoredTheme } from './workbench/theme-repository.js';
+import { loadCustomThemes } from './workbench/theme-list.js';
+import { bindHelpBubble, deleteCustomTheme, loadCustomTheme, openCssFile, saveCustomTheme, showCssEditor, updateThemePreview } from './workbench/theme-editor.js';
+import { reportReadError, showMessage } from './core/message-box.js';
+import { localImageUrl, setArticleFolder } from './core/local-image-address.js';
+import { keepArticle, restoreArticle } from './workbench/article-store.js';
+import { safeMode, themeTextForPreview } from './workbench/safe-mode.js';
+import { exportLongImage, getLongImageOverlay, longImageWaitMs, setLongImageOverlay, setLongImageWaitMs } from './workbench/long-image.js';
+import { onCopy } from './workbench/copy.js';
+import { buildPreflightElements, preflightPause, preflightResult, runPreflightCheck, schedulePreflightCheck, setPreflightSource } from './preflight/panel.js';
+import { checkCopy } from './preflight/check.js';
+import { preflightFindings } from './preflight/findings.js';
+import { start } from './workbench/startup.js';
+import { appOrigin, frameWindow, postToFrame } from './workbench/frames.js';
+import { displayThemeOverlay, hideMenu, hideThemeOverlay } from './workbench/menus.js';
+import { openMarkdownFile, openSettings, saveSettings } from './workbench/file-actions.js';
+
+export let selectedTheme = 'gzh_default';
+export let codeblockSettings = getCodeblockSettings();
+export let previewMode = 'style.css';
+export let content = '';
+export let isFootnotes = false;
+export let platform = 'gzh';
+export let leftReady = false;
+export let rightReady = false;
+export let customThemeContent = '';
+export let selectedCustomTheme = '';
+export let customThemeDraft = '';
 
 // A freshly loaded editor is empty until the load sequence fills it. Whatever it
 // reports before that must not overwrite the article stored by the last run, so
 // its changes are kept out of `lastArticle` until it echoes back the article the
 // load sequence sent it.
-let editorFilled = false;
-let articleSentToEditor = null;
+export let editorFilled = false;
+export let articleSentToEditor = null;
 
-const appOrigin = location.origin;
-
-// Options for every opening of a modal: wait for the closing animation before hiding.
-const modalOptions = { awaitOpenAnimation: false, awaitCloseAnimation: true, disableScroll: true };
-
-function frameWindow(id) {
-  const frame = document.getElementById(id);
-  return frame ? frame.contentWindow : null;
+// The theme editor (workbench/theme-editor.js) changes the theme choice and the draft.
+export function setSelectedTheme(id) {
+  selectedTheme = id;
 }
-
-function postToFrame(id, message) {
-  const target = frameWindow(id);
-  if (target) target.postMessage(message, appOrigin);
+export function setSelectedCustomTheme(id) {
+  selectedCustomTheme = id;
 }
-
-// The failure's text: "Error: message" for raised errors, the bridge's own text otherwise.
-function errorText(error) {
-  return String(error);
-}
-
-function showMessage(text, title) {
-  const box = title === undefined ? bridge().showMessage(text) : bridge().showMessage(text, title);
-  return box.catch((failure) => console.error('Could not show message box:', failure));
-}
-
-async function reportReadError(error, title) {
-  console.error('Error reading file:', error);
-  await showMessage(errorText(error), title);
+export function setCustomThemeDraft(text) {
+  customThemeDraft = text;
 }
 
 // ---- Frame messages -------------------------------------------------------------
 
 // Each message type with the one frame allowed to send it.
-const messageHandlers = {
+export const messageHandlers = {
   onReady: { from: 'leftFrame', handle: onEditorReady },
   onRightReady: { from: 'rightFrame', handle: onPreviewReady },
   onChange: { from: 'leftFrame', handle: (data) => onEditorChange(data.value) },
@@ -79,14 +79,14 @@ const messageHandlers = {
 };
 
 // Frames whose clicks close the theme list and the menus; the settings page is not one.
-const clickNoticeFrames = ['leftFrame', 'rightFrame', 'cssLeftFrame', 'cssRightFrame'];
-const messageFrames = [...clickNoticeFrames, 'settingsFrame'];
+export const clickNoticeFrames = ['leftFrame', 'rightFrame', 'cssLeftFrame', 'cssRightFrame'];
+export const messageFrames = [...clickNoticeFrames, 'settingsFrame'];
 
-function senderFrame(source) {
+export function senderFrame(source) {
   return messageFrames.find((id) => source !== null && frameWindow(id) === source);
 }
 
-function onFrameMessage(event) {
+export function onFrameMessage(event) {
   if (event.origin !== appOrigin) return;
   const sender = senderFrame(event.source);
   const data = event.data;
@@ -109,19 +109,19 @@ window.addEventListener('message', onFrameMessage);
 document.getElementById('leftFrame').src = '/markdown_editor.html';
 document.getElementById('rightFrame').src = '/markdown_preview.html';
 
-function onEditorReady() {
+export function onEditorReady() {
   leftReady = true;
   editorFilled = false;
   articleSentToEditor = null;
   load();
 }
 
-function onPreviewReady() {
+export function onPreviewReady() {
   rightReady = true;
   load();
 }
 
-function onEditorChange(value) {
+export function onEditorChange(value) {
   if (!editorFilled) {
     if (articleSentToEditor === null || value !== articleSentToEditor) return;
     editorFilled = true;
@@ -135,7 +135,7 @@ function onEditorChange(value) {
   keepArticle(content);
 }
 
-function relayScroll(targetId, value) {
+export function relayScroll(targetId, value) {
   const target = frameWindow(targetId);
   if (!value || typeof value.y0 !== 'number' || !target || typeof target.scroll !== 'function') return;
   target.scroll(value.y0);
@@ -143,7 +143,7 @@ function relayScroll(targetId, value) {
 
 // ---- Load sequence and preview updates --------------------------------------------
 
-async function load() {
+export async function load() {
   if (!leftReady || !rightReady) return;
   try {
     let article = await restoreArticle();
@@ -170,7 +170,7 @@ async function load() {
   }
 }
 
-async function fetchAssetText(path) {
+export async function fetchAssetText(path) {
   let response;
   try {
     response = await fetch(path);
@@ -181,19 +181,19 @@ async function fetchAssetText(path) {
   return response.text();
 }
 
-function highlightSheetPath(highlightTheme) {
-  return `highlight/styles/${highlightTheme}.min.css`;
+export function highlightSheetPath(highlightTheme) {
+  return `vendor/highlight/styles/${highlightTheme}.min.css`;
 }
 
 // The style sheet text of a theme id; empty when a custom theme no longer exists.
-async function getThemeText(themeId) {
+export async function getThemeText(themeId) {
   if (themeId.startsWith('customTheme')) {
     return (await getCustomThemeById(themeId.slice('customTheme'.length))) ?? '';
   }
   return fetchAssetText(`themes/${themeId}.css`);
 }
 
-async function onUpdate() {
+export async function onUpdate() {
   const highlightCss = await fetchAssetText(highlightSheetPath(codeblockSettings.hightlightTheme));
   const themeValue = await themeTextForPreview(selectedTheme, customThemeContent);
   postToFrame('rightFrame', {
@@ -207,8 +207,8 @@ async function onUpdate() {
 }
 
 // The preview renders the article afresh; footnotes, while switched on, follow every
-// rendering. After a safe start it renders nothing until the writer goes on (safe_mode.js).
-function onContentChange() {
+// rendering. After a safe start it renders nothing until the writer goes on (workbench/safe-mode.js).
+export function onContentChange() {
   if (!safeMode) {
     postToFrame('rightFrame', { type: 'onContentChange', content });
     if (isFootnotes) postToFrame('rightFrame', { type: 'onFootnoteChange' });
@@ -216,11 +216,11 @@ function onContentChange() {
   schedulePreflightCheck();
 }
 
-function setButtonIcon(button, symbolId) {
+export function setButtonIcon(button, symbolId) {
   button.querySelector('use').setAttribute('href', `#${symbolId}`);
 }
 
-function onPeviewModeChange(button) {
+export function onPeviewModeChange(button) {
   if (previewMode === 'style.css') {
     previewMode = 'desktop_style.css';
     setButtonIcon(button, 'mobileIcon');
@@ -231,7 +231,7 @@ function onPeviewModeChange(button) {
   postToFrame('rightFrame', { type: 'onPeviewModeChange', previewMode });
 }
 
-function onFootnoteChange(button) {
+export function onFootnoteChange(button) {
   isFootnotes = !isFootnotes;
   button.classList.toggle('active', isFootnotes);
   button.setAttribute('aria-pressed', String(isFootnotes));
@@ -245,7 +245,7 @@ function onFootnoteChange(button) {
 
 // ---- Platforms and themes ---------------------------------------------------------
 
-async function changePlatform(selectedPlatform) {
+export async function changePlatform(selectedPlatform) {
   hideMenu();
   hideThemeOverlay();
   const onGzh = selectedPlatform === 'gzh';
@@ -257,7 +257,7 @@ async function changePlatform(selectedPlatform) {
   await changeTheme(theme);
 }
 
-async function changeTheme(theme) {
+export async function changeTheme(theme) {
   const onGzh = platform === 'gzh';
   selectedTheme = theme;
   try {
@@ -279,79 +279,49 @@ async function changeTheme(theme) {
 }
 
 // Marks the list item of the current theme, if the list holds one.
-function markSelectedTheme() {
+export function markSelectedTheme() {
   const list = document.getElementById('gzhThemeSelector');
   for (const item of list.querySelectorAll('li.selected')) item.classList.remove('selected');
   const current = document.getElementById(selectedTheme);
   if (current && list.contains(current)) current.classList.add('selected');
 }
 
-// ---- Theme list and menus ---------------------------------------------------------
+// What the other frames, the host and the program's tests call on this window, and the
+// controller's state they read (and some set); nothing else is global here.
+const pageSurface = {
+  frameWindow, postToFrame, showMessage, messageHandlers, onUpdate, onContentChange,
+  onPeviewModeChange, onFootnoteChange, changePlatform, changeTheme, displayThemeOverlay, hideThemeOverlay,
+  hideMenu, openMarkdownFile, openSettings, saveSettings,
+  loadCustomThemes, showCssEditor, saveCustomTheme, deleteCustomTheme, openCssFile,
+  exportLongImage, onCopy, runPreflightCheck, preflightPause, preflightFindings,
+  checkCopy: (html, markdown, previewDocument, pause, parsedCopyLimit) =>
+    checkCopy(html, markdown, previewDocument, pause, parsedCopyLimit, isFootnotes),
+  downloadImage, getCustomImageHosts, saveCustomImageHosts, gzhImageHost, localImageUrl, setArticleFolder, getCodeblockSettings,
+};
+Object.assign(window, pageSurface);
+exposePageState({
+  selectedTheme: [() => selectedTheme, (value) => { selectedTheme = value; }],
+  codeblockSettings: [() => codeblockSettings, (value) => { codeblockSettings = value; }],
+  previewMode: [() => previewMode, (value) => { previewMode = value; }],
+  content: [() => content, (value) => { content = value; }],
+  platform: [() => platform, (value) => { platform = value; }],
+  leftReady: [() => leftReady, (value) => { leftReady = value; }],
+  rightReady: [() => rightReady, (value) => { rightReady = value; }],
+  customThemeDraft: [() => customThemeDraft, (value) => { customThemeDraft = value; }],
+  editorFilled: [() => editorFilled, (value) => { editorFilled = value; }],
+  preflightResult: [() => preflightResult],
+  longImageWaitMs: [() => longImageWaitMs, setLongImageWaitMs],
+  longImageOverlay: [getLongImageOverlay, setLongImageOverlay],
+  // Functions that tests replace to make reads or the host fail.
+  bridge: [() => bridge, replaceBridge],
+  getCustomThemeById: [() => getCustomThemeById, replaceGetCustomThemeById],
+  getThemeText: [() => getThemeText, (replacement) => { getThemeText = replacement; }],
+});
 
-function displayThemeOverlay() {
-  document.getElementById('themeOverlay').style.display = 'block';
-  loadThemePreviewFrame();
-}
-
-function hideThemeOverlay() {
-  document.getElementById('themeOverlay').style.display = 'none';
-}
-
-function toggleShown(id) {
-  const element = document.getElementById(id);
-  element.style.display = element.style.display === 'block' ? 'none' : 'block';
-}
-
-function showMoreMenu() {
-  toggleShown('dropdown');
-  hideThemeOverlay();
-}
-
-function showMainMenu() {
-  toggleShown('mainMenu');
-}
-
-function hideMenu() {
-  document.getElementById('dropdown').style.display = 'none';
-  document.getElementById('mainMenu').style.display = 'none';
-}
-
-// ---- Files, About and settings ----------------------------------------------------
-
-async function openMarkdownFile() {
-  try {
-    const path = await bridge().openFileDialog({
-      multiple: false,
-      filters: [{ name: 'Markdown', extensions: ['md', 'markdown'] }],
-    });
-    if (!path) return;
-    const text = await readAsText(path);
-    // Before the text, so that its first rendering finds its images.
-    setArticleFolder(folderOfPath(path));
-    frameWindow('leftFrame').setContent(text);
-  } catch (error) {
-    await reportReadError(error, '文件读取失败');
-  }
-}
-
-function openAbout() {
-  return bridge()
-    .emitWindowEvent('open-about')
-    .catch((error) => console.error('Could not open the About window:', error));
-}
-
-function openSettings() {
-  MicroModal.show('modal-settings', modalOptions);
-  hideMenu();
-}
-
-async function saveSettings() {
-  try {
-    await frameWindow('settingsFrame').saveSettings();
-  } catch (error) {
-    console.error('Error saving settings:', error);
-    await showMessage(errorText(error));
-    return;
-  }
-  await showMessage('保存成功');
-}
+setPreflightSource(() => ({
+  content, platform, footnotes: isFootnotes, preview: frameWindow('rightFrame'), editorPane: frameWindow('leftFrame'),
+}));
+bindHelpBubble();
+buildPreflightElements();
+bindExternalLinks();
+start(window);

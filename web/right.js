@@ -1,8 +1,10 @@
-// The preview frame: renders the article, holds the style layers, adds footnotes, keeps
-// its scroll position in step with the editor and shows WeChat-hosted images through
-// downloaded copies.
+// The preview frame: renders the article and holds the style layers; its footnotes
+// (preview/footnotes.js), the images carried from one article to the next
+// (preview/image-reuse.js), WeChat-hosted images (preview/wechat-images.js) and scroll
+// syncing (preview/scroll-sync.js) have modules of their own.
 //
-// Page-level state that the publishing converters (publish/*.js) read:
+// Page state that the publishing converters (publish/*.js) read, through the accessor
+// this page hands to publish/preview-state.js:
 //   customCss            the prepared theme text, as in the `theme` style layer
 //   highlightCss         the highlight theme text, as in the `hljs` style layer
 //   macStyle             true while Mac-style code blocks are on
@@ -10,17 +12,43 @@
 //   postprocessMarkdown  the Markdown of the last conversion, after the front-matter step
 //   revertImages(el)     puts the WeChat addresses back into a copy of the article
 // The article itself is the element #tavrin, kept from one render to the next and
-// patched block by block (render/article-patch.js); its HTML is always that of a whole
+// patched block by block (preview/article-patch.js); its HTML is always that of a whole
 // render of the text. Content messages are converted off the page's thread, latest text
 // first, and a conversion that runs away is abandoned (render/render-queue.js).
+
+import { bridge, defaultCodeblockSettings, downloadImage, exposePageState, getCodeblockSettings, stringToMap } from './utils.js';
+import { createArticleConverters } from './render/incremental.js';
+import { installQuickFormulaSearch, mayHoldFormula, quickFormulaSearch } from './render/formula-finder.js';
+import { createArticlePatcher } from './preview/article-patch.js';
+import { formulaCache, globalTexEffect } from './core/formula-cache.js';
+import { createRetrySchedule, imageRetrySchedule, retryFailedImages, setImageRetrySchedule } from './render/image-retry.js';
+import { boundedThemeText, holdsBoundedStyles, showNestingNotice } from './core/style-nesting.js';
+import { createArticleUpdates } from './render/render-hold.js';
+import { createRenderQueue } from './render/render-queue.js';
+import { carryLocalImages, showLocalImages } from './preview/local-images.js';
+import { exceedsNestingDepth, maxThemeSheetLength } from './core/theme-limits.js';
+import { CSS_NESTING_LIMIT } from './core/css-nesting-bound.js';
+import { ThemeTooComplexError, modifyCodeblockCss, replaceCSSVariables } from './render/theme-preparation.js';
+import frontMatter from './vendor/marked/front-matter+esm.js';
+import { mathJaxConfig } from './core/mathjax-config.js';
+import { localImageUrl } from './core/local-image-address.js';
+import { setPreviewSource } from './publish/preview-state.js';
+import { getContent, getContentForMedium, getContentWithMathImg, getPostprocessMarkdown } from './publish/outputs.js';
+import { getContentForGzh } from './publish/gzh.js';
+import { handleImages, revertImages } from './preview/wechat-images.js';
+import { addFootnotes, removeFootnotes } from './preview/footnotes.js';
+import { buildArticle, imageMarkup, prepareNewNodes } from './preview/image-reuse.js';
+import { reportScrolls, scroll, scrollingFromScript, setScrollingFromScript } from './preview/scroll-sync.js';
+
+// The typesetter reads its configuration when it loads, after this module.
+window.MathJax = mathJaxConfig;
 
 let customCss = '';
 let highlightCss = '';
 let codeblockSettings = getCodeblockSettings();
 let macStyle = false;
-let isScrollingFromScript = false;
 let postprocessMarkdown = '';
-// Whether the current theme lost rules to the nesting bound (render/style-nesting.js).
+// Whether the current theme lost rules to the nesting bound (core/style-nesting.js).
 let themeNestingDropped = false;
 
 // The configured parser, and the incremental converter that gives the same HTML as its
@@ -117,7 +145,7 @@ function forgetNodes(nodes) {
   setTimeout(() => elements.forEach(cutApart), 0);
 }
 
-// The one article element, patched block by block (render/article-patch.js).
+// The one article element, patched block by block (preview/article-patch.js).
 const articlePatcher = createArticlePatcher({
   prepare: prepareNewNodes,
   forget: forgetNodes,
@@ -276,104 +304,6 @@ function hideRenderNotice() {
 }
 
 // ---------------------------------------------------------------------------
-// Images carried over from one article to the next. A new <img> element asks for its
-// address again, and the engine keeps something of every request to an address that
-// fails (an offline web address, a relative one that is not found) for good: typing in
-// an article with such images made memory grow at every render. An image whose HTML is
-// the same as one in the previous article is that element, moved: it keeps whatever it
-// loaded or failed to load, and the article's HTML is the same as a fresh one's.
-
-// The HTML each image was made from, as the converter gave it: later steps (the WeChat
-// address exchange) change its attributes.
-const imageMarkup = new WeakMap();
-
-// Images of the given nodes (and their descendants) by their markup, in document order.
-function reusableImages(nodes) {
-  const byMarkup = new Map();
-  for (const node of nodes) {
-    if (node.nodeType !== 1) continue;
-    const images = node.localName === 'img' ? [node] : node.getElementsByTagName('img');
-    for (const image of images) {
-      const markup = imageMarkup.get(image);
-      if (markup === undefined) continue;
-      const same = byMarkup.get(markup);
-      if (same) same.push(image);
-      else byMarkup.set(markup, [image]);
-    }
-  }
-  return byMarkup;
-}
-
-// A refresh or a base address in the article would move the preview elsewhere. The
-// elements stay (the patcher may hold the very nodes) but lose what would act.
-function removeNavigation(root) {
-  const elements = root.nodeType === 1 && root.matches('meta, base') ? [root] : [];
-  if (typeof root.querySelectorAll === 'function') elements.push(...root.querySelectorAll('meta, base'));
-  for (const element of elements) {
-    for (const name of ['http-equiv', 'content', 'href', 'target']) element.removeAttribute(name);
-  }
-}
-
-// New nodes, parsed where no image starts loading (a template, an inert document): local
-// images pointed at the host, and every image replaced by a placeholder, to be filled by
-// the element of an equal image of the `previous` nodes (each once, in order) or by a
-// new element of this page. An image element parsed elsewhere asks for its address
-// twice, once when it joins this page's document and again when it joins the page; one
-// made by this page asks once. The function returned, run once the new nodes are in the
-// page, puts the elements in and returns the map from placeholder to element.
-function prepareNewNodes(roots, previous) {
-  for (const root of roots) {
-    removeNavigation(root);
-    boundStyleElements(root);
-  }
-  if (!roots.some((root) => root.querySelector('img'))) return () => null;
-  const reusable = reusableImages(previous);
-  const moves = [];
-  for (const root of roots) {
-    showLocalImages(root);
-    for (const image of root.querySelectorAll('img')) {
-      const markup = image.outerHTML;
-      const same = reusable.get(markup);
-      let element;
-      if (same && same.length > 0) {
-        element = same.shift();
-      } else {
-        element = document.importNode(image, false);
-        imageMarkup.set(element, markup);
-      }
-      const placeholder = document.createComment('');
-      image.replaceWith(placeholder);
-      moves.push([placeholder, element]);
-    }
-  }
-  return () => {
-    const swapped = new Map();
-    for (const [placeholder, image] of moves) {
-      placeholder.replaceWith(image);
-      swapped.set(placeholder, image);
-    }
-    return swapped;
-  };
-}
-
-// A new article element, not yet in the page.
-function buildArticle(html, previous) {
-  const article = document.createElement('section');
-  if (!html.includes('<img')) {
-    article.innerHTML = html;
-    removeNavigation(article);
-    boundStyleElements(article);
-    return article;
-  }
-  const template = document.createElement('template');
-  template.innerHTML = html;
-  const finish = prepareNewNodes([template.content], previous ? [previous] : []);
-  article.append(template.content);
-  finish();
-  return article;
-}
-
-// ---------------------------------------------------------------------------
 // Style layers: one element each in the head, replaced by id and appended last.
 
 function removeLayer(id) {
@@ -468,139 +398,7 @@ function onUpdate(data) {
   if (data.themeValue) setCustomTheme(data.themeValue);
 }
 
-// ---------------------------------------------------------------------------
-// Footnotes: a numbered marker after every link and the list of links at the end.
-
-function footnoteSpan(className, ...children) {
-  const span = document.createElement('span');
-  span.className = className;
-  span.append(...children);
-  return span;
-}
-
-function italicText(text) {
-  const italic = document.createElement('i');
-  italic.textContent = text;
-  return italic;
-}
-
-// What the footnotes added, taken out again before the article is patched, so that
-// it is again the article of its text alone.
-let footnoteNodes = [];
-
-function removeFootnotes() {
-  for (const node of footnoteNodes) node.remove();
-  footnoteNodes = [];
-}
-
-function addFootnotes() {
-  const links = [...document.querySelectorAll('a[href]')];
-  const notes = links.map((link, index) => {
-    const marker = document.createElement('sup');
-    marker.className = 'footnote';
-    marker.textContent = `[${index + 1}]`;
-    link.after(marker);
-    footnoteNodes.push(marker);
-    return { number: index + 1, text: link.textContent, href: link.getAttribute('href') };
-  });
-  const article = document.getElementById('tavrin');
-  if (notes.length === 0 || !article) return;
-
-  const heading = document.createElement('h3');
-  heading.textContent = '引用链接';
-  const list = document.createElement('section');
-  list.id = 'footnotes';
-  for (const note of notes) {
-    const paragraph = document.createElement('p');
-    const text = note.text === note.href
-      ? footnoteSpan('footnote-txt', italicText(note.href))
-      : footnoteSpan('footnote-txt', `${note.text}: `, italicText(note.href));
-    paragraph.append(footnoteSpan('footnote-num', `[${note.number}]`), text);
-    list.append(paragraph);
-  }
-  article.append(heading, list);
-  footnoteNodes.push(heading, list);
-}
-
-// ---------------------------------------------------------------------------
-// Scroll synchronisation, by proportion of the page height.
-
-function scrollFraction() {
-  return window.scrollY / (document.body.scrollHeight || 1);
-}
-
-// Replaces the window's own scroll: the main page relays the editor's position here.
-// The scroll event of this scroll is swallowed by the handler below, which clears
-// the flag; so does the next frame, in case no event comes (animation frames are not
-// always delivered). A scroll that moves nothing raises no event.
-function scroll(fraction) {
-  const before = window.scrollY;
-  isScrollingFromScript = true;
-  window.scrollTo(0, fraction * document.body.scrollHeight);
-  if (window.scrollY === before) {
-    isScrollingFromScript = false;
-    return;
-  }
-  requestAnimationFrame(() => {
-    isScrollingFromScript = false;
-  });
-}
-
-window.addEventListener('scroll', () => {
-  if (isScrollingFromScript) {
-    isScrollingFromScript = false;
-    return;
-  }
-  postToParent({ type: 'rightScroll', value: { y0: scrollFraction() } });
-});
-
-// ---------------------------------------------------------------------------
-// WeChat-hosted images: shown through downloaded copies, carried out with their address.
-
-function isWechatImageAddress(address, cdnPrefix = getWechatImageCdnPrefix()) {
-  return isOnImageCdn(address, cdnPrefix);
-}
-
-// Download state of each WeChat-hosted image: "pending", "done" or "failed". An image
-// carried over from the previous article keeps its download; one that failed is tried
-// again on later renders, less and less often, as other failed images are
-// (render/image-retry.js): offline, every keystroke would otherwise ask the host for
-// every such image.
-const wechatDownloads = new WeakMap();
-
-function handleImages(container) {
-  const now = performance.now();
-  // Read once: local storage is slow to ask for every image of a long article.
-  const cdnPrefix = getWechatImageCdnPrefix();
-  for (const image of container.getElementsByTagName('img')) {
-    const state = wechatDownloads.get(image);
-    if (state === 'pending' || state === 'done') continue;
-    const address = state === 'failed' ? image.getAttribute('data-src') : image.getAttribute('src');
-    if (!isWechatImageAddress(address, cdnPrefix)) continue;
-    if (state === 'failed' && !imageRetrySchedule.due(address, now)) continue;
-    image.setAttribute('data-src', address);
-    wechatDownloads.set(image, 'pending');
-    downloadImage(address).then(
-      (dataUrl) => {
-        imageRetrySchedule.loaded(address);
-        wechatDownloads.set(image, 'done');
-        image.setAttribute('src', dataUrl);
-      },
-      (error) => {
-        wechatDownloads.set(image, 'failed');
-        console.warn('图片下载失败', address, error);
-      },
-    );
-  }
-}
-
-function revertImages(container) {
-  for (const image of container.querySelectorAll('img')) {
-    const address = image.getAttribute('data-src');
-    if (isWechatImageAddress(address)) image.setAttribute('src', address);
-  }
-  carryLocalImages(container, false);
-}
+reportScrolls(postToParent);
 
 // ---------------------------------------------------------------------------
 // Messages
@@ -628,3 +426,28 @@ window.addEventListener('message', (event) => {
 document.addEventListener('click', () => postToParent({ clicked: true }));
 
 window.addEventListener('load', () => postToParent({ type: 'onRightReady' }));
+
+setPreviewSource(() => ({ customCss, highlightCss, macStyle, postprocessMarkdown, revertImages, carryLocalImages }));
+
+// What the main page, the host and the program's tests call on this window, and the
+// page state they read (and some set); nothing else is global here.
+Object.assign(window, {
+  setContent, scroll, getContent, getContentForGzh, getContentWithMathImg, getPostprocessMarkdown, getContentForMedium,
+  requestRender, renderCount, isRendering, holdRenders, releaseRenders, setCustomTheme, onUpdate,
+  revertImages, messageHandlers, markdownParser, quickFormulaSearch, formulaCache, createRetrySchedule, showLocalImages,
+  bridge, downloadImage, getCodeblockSettings, localImageUrl,
+});
+exposePageState({
+  customCss: [() => customCss, (value) => { customCss = value; }],
+  highlightCss: [() => highlightCss, (value) => { highlightCss = value; }],
+  codeblockSettings: [() => codeblockSettings, (value) => { codeblockSettings = value; }],
+  macStyle: [() => macStyle, (value) => { macStyle = value; }],
+  isScrollingFromScript: [scrollingFromScript, setScrollingFromScript],
+  postprocessMarkdown: [() => postprocessMarkdown, (value) => { postprocessMarkdown = value; }],
+  useIncrementalRender: [() => useIncrementalRender, (value) => { useIncrementalRender = value; }],
+  usePatching: [() => usePatching, (value) => { usePatching = value; }],
+  renderQueue: [() => renderQueue],
+  imageRetrySchedule: [() => imageRetrySchedule, setImageRetrySchedule],
+  // A benchmark replaces it to time each conversion shown.
+  showConversion: [() => showConversion, (replacement) => { showConversion = replacement; }],
+});

@@ -3,22 +3,25 @@
 // request that needs them: they are never logged, stored in local storage or quoted
 // in an error text.
 
+import { bridge, getCustomImageHosts, getEnabledImageHost, isPlainRecord, saveCustomImageHosts } from './utils.js';
+import { markdownImageAddress } from './core/upload-address.js';
+
 // WeChat's API host. Kept as a local-storage setting, not shown in the settings page,
 // so that a user behind a proxy (or a test with its own server) can point it elsewhere.
-const defaultWechatApiBase = 'https://api.weixin.qq.com';
+export const defaultWechatApiBase = 'https://api.weixin.qq.com';
 
-function getWechatApiBase() {
+export function getWechatApiBase() {
   const stored = localStorage.getItem('wechatApiBase');
   return (stored ? stored : defaultWechatApiBase).replace(/\/+$/, '');
 }
 
 // Quoted answers are cut to this many characters: a message box is no place for a
 // whole error page.
-const quotedAnswerLimit = 500;
+export const quotedAnswerLimit = 500;
 
 // The text of a server's answer as an error message may quote it: secrets replaced,
 // and cut short.
-function quoteAnswer(text, secrets) {
+export function quoteAnswer(text, secrets) {
   let quoted = String(text);
   for (const secret of secrets) {
     if (typeof secret === 'string' && secret !== '') quoted = quoted.split(secret).join('***');
@@ -28,7 +31,7 @@ function quoteAnswer(text, secrets) {
 
 // An answer read as text: the parsed JSON value and the text to quote (the JSON text of
 // a JSON answer, the body as received otherwise).
-function readAnswer(response) {
+export function readAnswer(response) {
   const body = typeof response.data === 'string' ? response.data : JSON.stringify(response.data);
   try {
     const value = JSON.parse(body);
@@ -40,28 +43,28 @@ function readAnswer(response) {
 
 // WeChat's tokens are a few hundred printable characters. A longer or stranger one is
 // refused before it is stored: every later upload would carry it in its address.
-const accessTokenLimit = 2048;
-const accessTokenCharacters = /^[\x21-\x7e]+$/;
+export const accessTokenLimit = 2048;
+export const accessTokenCharacters = /^[\x21-\x7e]+$/;
 
 // The lifetime WeChat gives a token (7,200 s), bounded so that a strange answer can
 // neither make the token live for ever nor make the expiry a useless number.
-const longestTokenLifetimeSeconds = 24 * 3600;
+export const longestTokenLifetimeSeconds = 24 * 3600;
 
-function isUsableToken(token) {
+export function isUsableToken(token) {
   return typeof token === 'string' && token.length <= accessTokenLimit && accessTokenCharacters.test(token);
 }
 
-function tokenLifetimeMs(expiresIn) {
+export function tokenLifetimeMs(expiresIn) {
   const seconds = Number(expiresIn);
   if (!Number.isFinite(seconds) || seconds <= 0) return 0;
   return Math.min(seconds, longestTokenLifetimeSeconds) * 1000;
 }
 
-function hasErrorCode(answer) {
+export function hasErrorCode(answer) {
   return isPlainRecord(answer) && answer.errcode !== undefined && answer.errcode !== null && Number(answer.errcode) !== 0;
 }
 
-class WechatUploader {
+export class WechatUploader {
   constructor(host) {
     this.host = { ...host };
     const base = getWechatApiBase();
@@ -141,7 +144,7 @@ class WechatUploader {
   }
 }
 
-class Uploader {
+export class Uploader {
   // Completes with the image's address, or with nothing for an image host of a kind
   // this program cannot upload to.
   async uploadImage(file) {

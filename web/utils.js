@@ -1,16 +1,23 @@
-// Helpers shared by every page of the program. A classic script: everything here
-// is a page-level binding that the page's own scripts call directly.
+// Helpers shared by every page of the program. Loading this module does nothing by
+// itself (the converter worker imports it too); pages call what they need.
+
+import { localImageSourceOf, readLocalImageAsDataUrl } from './core/local-image-address.js';
 
 // The host bridge lives on the top window; frames reach it through their parent.
 // In the preview frame `window.tavrin` names the article element (id "tavrin"), so
 // only an object with the bridge's operations counts as the page's own bridge.
-function bridge() {
+export function bridge() {
   const own = window.tavrin;
   return own && typeof own.invokeCommand === 'function' ? own : window.parent.tavrin;
 }
 
+// Puts another bridge in its place for every module of the page (tests make calls fail).
+export function replaceBridge(replacement) {
+  bridge = replacement;
+}
+
 // Built-in WeChat themes in display order; `author` is the credit shown beside the name.
-const builtinThemes = [
+export const builtinThemes = [
   { id: 'gzh_default', name: '默认', author: '' },
   { id: 'orangeheart', name: 'Orange Heart', author: 'Tavrin 设计' },
   { id: 'rainbow', name: 'Rainbow', author: 'Tavrin 设计' },
@@ -21,8 +28,8 @@ const builtinThemes = [
   { id: 'phycat', name: '物理猫-薄荷', author: 'Tavrin 设计' },
 ];
 
-// Code highlight styles; the sheet of each is highlight/styles/<id>.min.css.
-const highlightThemes = [
+// Code highlight styles; the sheet of each is vendor/highlight/styles/<id>.min.css.
+export const highlightThemes = [
   { id: 'atom-one-dark' },
   { id: 'atom-one-light' },
   { id: 'dracula' },
@@ -35,42 +42,52 @@ const highlightThemes = [
 ];
 
 // Media types that may be uploaded as images.
-const imgType = ['image/bmp', 'image/png', 'image/jpeg', 'image/gif', 'video/mp4'];
+export const imgType = ['image/bmp', 'image/png', 'image/jpeg', 'image/gif', 'video/mp4'];
 
-function readAsText(path) {
+export function readAsText(path) {
   return bridge().readFileText(path);
 }
 
-function writeAsBinary(path, bytes) {
+export function writeAsBinary(path, bytes) {
   return bridge().writeFileBytes(path, bytes);
 }
 
-function setLastArticle(text) {
+export function setLastArticle(text) {
   localStorage.setItem('lastArticle', text);
 }
 
 // The text after the last dot, in its own case; empty when there is no usable dot.
-function getFileExtension(filename) {
+export function getFileExtension(filename) {
   if (typeof filename !== 'string' || filename === '') return '';
   const dot = filename.lastIndexOf('.');
   return dot > 0 ? filename.slice(dot + 1) : '';
 }
 
+// Puts page state on the window for the other frames and the program's tests, each
+// name read (and, with a setter, written) through its accessors: name -> [get, set].
+export function exposePageState(state) {
+  for (const [name, [get, set]] of Object.entries(state)) {
+    Object.defineProperty(window, name, { get, set, configurable: true });
+  }
+}
+
 // Links of class external-link open in the system browser, never inside the program.
-// Only links present when this script runs are bound.
-document.querySelectorAll('.external-link').forEach((link) => {
-  link.addEventListener('click', (event) => {
-    event.preventDefault();
-    bridge().openExternal(link.href).catch((error) => console.error('打开链接失败', error));
+// Only links present when a page calls this are bound.
+export function bindExternalLinks() {
+  document.querySelectorAll('.external-link').forEach((link) => {
+    link.addEventListener('click', (event) => {
+      event.preventDefault();
+      bridge().openExternal(link.href).catch((error) => console.error('打开链接失败', error));
+    });
   });
-});
+}
 
 // ---------------------------------------------------------------------------
 // Settings records kept in local storage.
 
 // Parsed JSON stored under `key`; undefined when nothing is stored or the text is
 // not JSON. A broken record is left in place: it is replaced only when the user saves.
-function readStoredJson(key) {
+export function readStoredJson(key) {
   const text = localStorage.getItem(key);
   if (text === null) return undefined;
   try {
@@ -81,11 +98,11 @@ function readStoredJson(key) {
   }
 }
 
-function isPlainRecord(value) {
+export function isPlainRecord(value) {
   return value !== null && typeof value === 'object' && !Array.isArray(value);
 }
 
-const defaultCodeblockSettings = Object.freeze({
+export const defaultCodeblockSettings = Object.freeze({
   isMacStyle: false,
   hightlightTheme: 'github',
   fontSize: '12px',
@@ -93,16 +110,16 @@ const defaultCodeblockSettings = Object.freeze({
 });
 
 // A record written by another version may lack keys: those take their defaults.
-function getCodeblockSettings() {
+export function getCodeblockSettings() {
   const stored = readStoredJson('codeblockSettings');
   return { ...defaultCodeblockSettings, ...(isPlainRecord(stored) ? stored : {}) };
 }
 
-function saveCodeblockSettings(settings) {
+export function saveCodeblockSettings(settings) {
   localStorage.setItem('codeblockSettings', JSON.stringify(settings));
 }
 
-const gzhImageHost = Object.freeze({
+export const gzhImageHost = Object.freeze({
   type: 'gzh',
   appId: '',
   appSecret: '',
@@ -111,20 +128,20 @@ const gzhImageHost = Object.freeze({
   isEnabled: false,
 });
 
-const defaultImageHosts = Object.freeze([gzhImageHost]);
+export const defaultImageHosts = Object.freeze([gzhImageHost]);
 
 // Fields of an image-host record that live in the credential store, never in local storage.
-const imageHostSecretFields = ['appSecret', 'accessToken'];
+export const imageHostSecretFields = ['appSecret', 'accessToken'];
 
-function imageHostSecretName(host, field) {
+export function imageHostSecretName(host, field) {
   return `${host.type}.${field}`;
 }
 
-function hasSecretValue(value) {
+export function hasSecretValue(value) {
   return typeof value === 'string' && value !== '';
 }
 
-function withoutSecrets(hosts) {
+export function withoutSecrets(hosts) {
   return hosts.map((host) => {
     const copy = { ...host };
     for (const field of imageHostSecretFields) copy[field] = '';
@@ -135,7 +152,7 @@ function withoutSecrets(hosts) {
 // The stored list with its secrets filled in from the credential store. Secrets that an
 // older version left in plain text are used as they are, moved to the credential store
 // and removed from local storage.
-async function getCustomImageHosts() {
+export async function getCustomImageHosts() {
   const stored = readStoredJson('customImageHosts');
   const hosts = Array.isArray(stored) && stored.every(isPlainRecord)
     ? stored.map((host) => ({ ...host }))
@@ -158,7 +175,7 @@ async function getCustomImageHosts() {
   return hosts;
 }
 
-async function saveCustomImageHosts(hosts) {
+export async function saveCustomImageHosts(hosts) {
   for (const host of hosts) {
     for (const field of imageHostSecretFields) {
       const name = imageHostSecretName(host, field);
@@ -169,16 +186,16 @@ async function saveCustomImageHosts(hosts) {
   localStorage.setItem('customImageHosts', JSON.stringify(withoutSecrets(hosts)));
 }
 
-async function getEnabledImageHost() {
+export async function getEnabledImageHost() {
   const hosts = await getCustomImageHosts();
   return hosts.find((host) => host.isEnabled === true) ?? null;
 }
 
 // Scheme and host of WeChat's image CDN. Images whose address begins with it are shown
 // through downloaded copies and always carried out with their WeChat address.
-const defaultWechatImageCdnPrefix = 'https://mmbiz.qpic.cn';
+export const defaultWechatImageCdnPrefix = 'https://mmbiz.qpic.cn';
 
-function getWechatImageCdnPrefix() {
+export function getWechatImageCdnPrefix() {
   const stored = localStorage.getItem('wechatImageCdnPrefix');
   return stored ? stored : defaultWechatImageCdnPrefix;
 }
@@ -186,7 +203,7 @@ function getWechatImageCdnPrefix() {
 // ---------------------------------------------------------------------------
 // Attribute text of a sized image ("width=120 height=80") as an ordered map.
 // Pieces without a key or a value are skipped; a repeated key keeps its first place.
-function stringToMap(text) {
+export function stringToMap(text) {
   const map = new Map();
   if (!text) return map;
   for (const piece of text.trim().split(' ')) {
@@ -200,19 +217,19 @@ function stringToMap(text) {
 // Remote images, downloaded through the host and kept as data addresses for the life
 // of the page.
 
-const imageCache = new Map();
+export const imageCache = new Map();
 
-function setCache(key, value) {
+export function setCache(key, value) {
   imageCache.set(key, value);
 }
 
-function getCache(key) {
+export function getCache(key) {
   return imageCache.get(key);
 }
 
 // Standard Base64 with padding and no line breaks, of an array of byte values,
 // a Uint8Array or an ArrayBuffer.
-function arrayBufferToBase64(bytes) {
+export function arrayBufferToBase64(bytes) {
   const view = bytes instanceof ArrayBuffer ? new Uint8Array(bytes) : bytes;
   if (view instanceof Uint8Array && typeof view.toBase64 === 'function') return view.toBase64();
   const chunkSize = 0x8000;
@@ -229,10 +246,10 @@ function arrayBufferToBase64(bytes) {
 // Completes with "data:<type>;base64,<bytes>" for the image at `url` (the bridge
 // hands a binary body over as a Uint8Array). Fails (with the
 // bridge's text, or the HTTP status) when the download fails; failures are not cached.
-async function downloadImage(url) {
+export async function downloadImage(url) {
   const cached = getCache(url);
   if (cached !== undefined) return cached;
-  // Files on this computer (local_images.js, where the page loads it) are read from the
+  // Files on this computer (core/local-image-address.js, where the page loads it) are read from the
   // host each time, so that a picture changed on disk is taken as it now is.
   const local = typeof localImageSourceOf === 'function' ? localImageSourceOf(url) : null;
   if (local) return readLocalImageAsDataUrl(local);

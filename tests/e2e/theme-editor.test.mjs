@@ -86,7 +86,7 @@ test('the sample article follows the preview\'s markup', async () => {
     highlighted: ['hljs-built_in', 'hljs-comment', 'hljs-keyword', 'hljs-number'],
     cells: '行1列1 行1列2 行1列3 行2列1 行2列2 行2列3 行3列1 行3列2 行3列3',
     image: 'example image',
-    layers: ['style.css', 'highlight/styles/github.min.css', 'theme'],
+    layers: ['style.css', 'vendor/highlight/styles/github.min.css', 'theme'],
   });
   await waitFor(() => sample().execute(`
     return Boolean(document.querySelector('span.inline-equation > mjx-container > svg')) &&

@@ -48,7 +48,7 @@ test('another platform hides the WeChat-only buttons and gets its default theme 
   await waitFor(async () => (await previewMessages(driver, 'onUpdate')).length === 1, 5000, 'onUpdate');
   const update = await lastUpdate();
   assert.equal(update.themeValue, await assetText(driver, 'themes/toutiao_default.css'));
-  assert.equal(update.highlightCss, await assetText(driver, 'highlight/styles/github.min.css'));
+  assert.equal(update.highlightCss, await assetText(driver, 'vendor/highlight/styles/github.min.css'));
   assert.deepEqual(update.codeblockSettings,
     { isMacStyle: false, hightlightTheme: 'github', fontSize: '12px', fontFamily: null });
   assert.equal('previewMode' in update, false);
@@ -63,7 +63,7 @@ test('back on WeChat the stored theme returns with the user\'s code-block settin
   await waitFor(async () => (await previewMessages(driver, 'onUpdate')).length === 1, 5000, 'onUpdate');
   const update = await lastUpdate();
   assert.equal(update.themeValue, await assetText(driver, 'themes/lapis.css'));
-  assert.equal(update.highlightCss, await assetText(driver, 'highlight/styles/monokai.min.css'));
+  assert.equal(update.highlightCss, await assetText(driver, 'vendor/highlight/styles/monokai.min.css'));
   assert.deepEqual(update.codeblockSettings, userSettings);
   assert.deepEqual(await shownToolButtons(), ['主题', '预览', '脚注', '长图', '复制']);
 });

@@ -25,7 +25,7 @@ export async function setPreviewStyles(driver, {
     const old = preview.document.getElementById('theme');
     if (old) old.setAttribute('data-replaced', '');
     const sheet = (text, address) => text !== null ? text : fetch(address).then((r) => r.text());
-    Promise.all([sheet(themeText, 'themes/' + theme + '.css'), sheet(highlightText, 'highlight/styles/' + highlight + '.min.css')])
+    Promise.all([sheet(themeText, 'themes/' + theme + '.css'), sheet(highlightText, 'vendor/highlight/styles/' + highlight + '.min.css')])
       .then(([themeValue, highlightCss]) => {
         preview.postMessage({
           type: 'onUpdate',

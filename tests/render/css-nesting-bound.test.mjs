@@ -5,7 +5,7 @@ import path from 'node:path';
 import { loadPageScripts, root } from './page-scripts.mjs';
 import { braceDepth } from './brace-depth.mjs';
 
-const page = loadPageScripts(['css_nesting_bound.js']);
+const page = loadPageScripts(['core/css-nesting-bound.js']);
 
 const nested = (depth, inner = 'color:red') => `${'p{'.repeat(depth)}${inner}${'}'.repeat(depth)}`;
 const kept = (text) => ({ text, dropped: false });

@@ -9,7 +9,7 @@ import { loadPageScripts, root } from './page-scripts.mjs';
 import { editArticle, generateArticle, randomSource } from './corpus.mjs';
 
 const { page, parser, state } = createParser();
-loadPageScripts(['render/incremental.js'], page);
+loadPageScripts(['render/segments.js', 'render/incremental.js'], page);
 
 function newConverter() {
   return page.createIncrementalConverter({ parser, Lexer: page.marked.Lexer, Parser: page.marked.Parser });

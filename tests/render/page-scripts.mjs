@@ -1,5 +1,7 @@
-// Loads the preview page's classic scripts into a fresh context, with the libraries
-// they find as globals in the page, so node tests exercise the very files served.
+// Loads page modules into a fresh context, with the libraries they find as globals in
+// the page, so node tests exercise the very files served. Each file runs as a script
+// whose imports are the files loaded before it: its import lines are dropped and its
+// exports become bindings of the context, which tests may also replace.
 import fs from 'node:fs';
 import path from 'node:path';
 import vm from 'node:vm';
@@ -38,11 +40,16 @@ export function pageContext(globals = {}) {
   return context;
 }
 
-// Runs web/<file> for each file in the context, as the page would, and returns the context.
+// A module's text as a script: no import lines, its exports plain top-level bindings.
+export function moduleAsScript(source) {
+  return source.replace(/^import [^\n]*;$/gm, '').replace(/^export /gm, '');
+}
+
+// Runs web/<file> for each file in the context, in order, and returns the context.
 export function loadPageScripts(files, context = pageContext()) {
   for (const file of files) {
     const full = path.join(root, 'web', file);
-    vm.runInContext(fs.readFileSync(full, 'utf8'), context, { filename: full });
+    vm.runInContext(moduleAsScript(fs.readFileSync(full, 'utf8')), context, { filename: full });
   }
   return context;
 }

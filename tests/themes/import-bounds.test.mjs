@@ -8,7 +8,7 @@ import { loadPageScripts, pageContext } from '../render/page-scripts.mjs';
 
 const require = createRequire(import.meta.url);
 
-const page = loadPageScripts(['theme_limits.js', 'css_nesting_bound.js', 'csstree/handler.js', 'csstree/import-runner.js'], pageContext({
+const page = loadPageScripts(['core/theme-limits.js', 'core/css-nesting-bound.js', 'csstree/handler.js', 'theme-import/import-runner.js'], pageContext({
   prettier: require('prettier/standalone'),
   prettierPlugins: { postcss: require('prettier/plugins/postcss') },
   setTimeout,
@@ -109,11 +109,11 @@ test('each import runs in a worker of its own, ended when it is done or out of t
     ];
     for (const [name, answer, check] of cases) {
       const { made, createWorker } = fakeWorkers(answer);
-      const importer = page.createSheetImporter({ workerUrl: 'csstree/import-worker.js', timeLimit: 50, createWorker });
+      const importer = page.createSheetImporter({ workerUrl: 'theme-import/import-worker.js', timeLimit: 50, createWorker });
       const result = await importer.convert('p{}').catch((error) => error);
       check(result);
       assert.equal(made.length, 1, name);
-      assert.equal(made[0].url, 'csstree/import-worker.js', name);
+      assert.equal(made[0].url, 'theme-import/import-worker.js', name);
       assert.equal(made[0].terminated, true, name);
     }
   } finally {

@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { createParser } from '../render/markdown-parser.mjs';
 import { loadPageScripts } from '../publish/load-page-script.mjs';
 
-const page = loadPageScripts('upload_address.js');
+const page = loadPageScripts('core/upload-address.js');
 const { parser } = createParser();
 
 const refused = [

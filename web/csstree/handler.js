@@ -3,28 +3,31 @@
 // match and the WeChat copy can carry, no at-rules, defaults for images and tables.
 // Pure text-to-text functions; they find css-tree as the global `csstree`, the
 // formatter as the globals `prettier` and `prettierPlugins`, and the theme limits of
-// theme_limits.js. They run in the import worker (csstree/import-worker.js).
+// core/theme-limits.js. They run in the import worker (theme-import/import-worker.js).
 
-const allowedTypeSelector = [
+import { exceedsNestingDepth, maxThemeSheetLength, maxThemeSheetSizeText } from '../core/theme-limits.js';
+import { CSS_NESTING_LIMIT, boundCssNesting } from '../core/css-nesting-bound.js';
+
+export const allowedTypeSelector = [
   '*', 'h1', 'h2', 'h3', 'h4', 'h5', 'h6', 'p', 'em', 'strong', 'ul', 'ol', 'li', 'img', 'table',
   'thead', 'tbody', 'th', 'td', 'tr', 'blockquote', 'code', 'pre', 'hr', 'a', 'span', 'del',
 ];
-const allowedClassSelector = ['footnote', 'footnote-num', 'footnote-txt'];
-const allowedPseudoElement = ['before', 'after'];
-const allowedPseudoClass = ['root', 'nth-child'];
-const keptIdSelector = ['tavrin', 'footnotes'];
+export const allowedClassSelector = ['footnote', 'footnote-num', 'footnote-txt'];
+export const allowedPseudoElement = ['before', 'after'];
+export const allowedPseudoClass = ['root', 'nth-child'];
+export const keptIdSelector = ['tavrin', 'footnotes'];
 
 // Heading markup of WeChat editors: the heading's text in `.content`, decorations in
 // `.prefix` and `.suffix` spans around it. Turned on by compatibility mode 1.
-const headingSpanMode = 1;
+export const headingSpanMode = 1;
 
-const cellDeclarations = [
+export const cellDeclarations = [
   'font-size: 0.75em', 'padding: 9px 12px', 'line-height: 22px', 'color: #222',
   'border: 1px solid #d8d8d8', 'vertical-align: top',
 ];
 
 // Appended for each kind the sheet has no rule of, in this order.
-const defaultRules = [
+export const defaultRules = [
   ['image', '#tavrin img', ['max-width: 100%', 'height: auto', 'margin: 0 auto', 'display: block']],
   ['table', '#tavrin table', [
     'border-collapse: collapse', 'margin: 1.4em auto', 'max-width: 100%', 'table-layout: fixed',
@@ -34,7 +37,7 @@ const defaultRules = [
   ['headerCell', '#tavrin table th', [...cellDeclarations, 'font-weight: bold', 'background-color: #f0f0f0']],
 ];
 
-const cssParseOptions = {
+export const cssParseOptions = {
   context: 'stylesheet',
   positions: false,
   parseAtrulePrelude: false,
@@ -42,30 +45,30 @@ const cssParseOptions = {
   parseValue: false,
 };
 
-function fixPseudoElements(css) {
+export function fixPseudoElements(css) {
   return css.replace(/([^:]):(before|after|first-line|first-letter)/g, '$1::$2');
 }
 
 // ---- Selector components ---------------------------------------------------------
 
-const tavrinId = () => ({ type: 'IdSelector', name: 'tavrin' });
-const descendant = () => ({ type: 'Combinator', name: ' ' });
-const scoped = (component) => [tavrinId(), descendant(), component];
+export const tavrinId = () => ({ type: 'IdSelector', name: 'tavrin' });
+export const descendant = () => ({ type: 'Combinator', name: ' ' });
+export const scoped = (component) => [tavrinId(), descendant(), component];
 
-const isTavrinId = (node) => node && node.type === 'IdSelector' && node.name === 'tavrin';
-const isCombinator = (node) => node && node.type === 'Combinator';
+export const isTavrinId = (node) => node && node.type === 'IdSelector' && node.name === 'tavrin';
+export const isCombinator = (node) => node && node.type === 'Combinator';
 
 // Each step maps a selector's components (an array) to new components; an empty
 // array is a dropped selector.
 
-function dropAttributeSelectors(components) {
+export function dropAttributeSelectors(components) {
   return components.some((node) => node.type === 'AttributeSelector') ? [] : components;
 }
 
 // Selectors of one kind (type or class): a name not allowed drops the selector, an
 // allowed one that starts the selector is put under #tavrin; `replace` may give a
 // node to stand in place of a name first.
-function scopeSelectorsOfKind(components, kind, allowed, replace = () => null) {
+export function scopeSelectorsOfKind(components, kind, allowed, replace = () => null) {
   const result = [];
   for (const [index, node] of components.entries()) {
     const replacement = node.type === kind ? replace(node) : null;
@@ -85,7 +88,7 @@ function scopeSelectorsOfKind(components, kind, allowed, replace = () => null) {
 }
 
 // The page itself (html, body) stands for the article.
-function scopeTypeSelectors(components) {
+export function scopeTypeSelectors(components) {
   return scopeSelectorsOfKind(components, 'TypeSelector', allowedTypeSelector,
     (node) => (node.name === 'html' || node.name === 'body' ? tavrinId() : null));
 }
@@ -94,7 +97,7 @@ function scopeTypeSelectors(components) {
 // `#page h2 .suffix` becomes `#page h2::after`. The combinator in front of a decoration
 // span goes, whether descendant or child, since `h2 > ::after` would name the
 // pseudo-element of the heading's children rather than of the heading.
-function translateHeadingSpans(components) {
+export function translateHeadingSpans(components) {
   const result = [];
   for (const node of components) {
     if (node.type !== 'ClassSelector') {
@@ -116,18 +119,18 @@ function translateHeadingSpans(components) {
   return result;
 }
 
-function scopeClassSelectors(components) {
+export function scopeClassSelectors(components) {
   return scopeSelectorsOfKind(components, 'ClassSelector', allowedClassSelector);
 }
 
-function renameIdSelectors(components) {
+export function renameIdSelectors(components) {
   return components.map((node) =>
     node.type === 'IdSelector' && !keptIdSelector.includes(node.name) ? tavrinId() : node);
 }
 
 // A page and its container both become #tavrin (`html body p`, `body #write p`); a
 // chain `#tavrin #tavrin p` would then match nothing, so it is cut to `#tavrin p`.
-function mergeRepeatedContainer(components) {
+export function mergeRepeatedContainer(components) {
   const result = [...components];
   for (let i = 0; i + 2 < result.length;) {
     const alone = isTavrinId(result[i]) && (i === 0 || isCombinator(result[i - 1]));
@@ -141,14 +144,14 @@ function mergeRepeatedContainer(components) {
   return result;
 }
 
-function dropUnknownPseudos(components) {
+export function dropUnknownPseudos(components) {
   const unknown = (node) =>
     (node.type === 'PseudoElementSelector' && !allowedPseudoElement.includes(node.name)) ||
     (node.type === 'PseudoClassSelector' && !allowedPseudoClass.includes(node.name));
   return components.some(unknown) ? [] : components;
 }
 
-function selectorSteps(compatibilityMode) {
+export function selectorSteps(compatibilityMode) {
   return [
     dropAttributeSelectors,
     scopeTypeSelectors,
@@ -162,11 +165,11 @@ function selectorSteps(compatibilityMode) {
 
 // ---- Rules -------------------------------------------------------------------------
 
-function isSelectorRule(node) {
+export function isSelectorRule(node) {
   return node.type === 'Rule' && node.prelude && node.prelude.type === 'SelectorList';
 }
 
-function removeAtrules(ast) {
+export function removeAtrules(ast) {
   csstree.walk(ast, {
     visit: 'Atrule',
     enter(node, item, list) {
@@ -175,7 +178,7 @@ function removeAtrules(ast) {
   });
 }
 
-function rewriteSelectors(ast, steps) {
+export function rewriteSelectors(ast, steps) {
   csstree.walk(ast, {
     visit: 'Rule',
     enter(rule) {
@@ -190,22 +193,22 @@ function rewriteSelectors(ast, steps) {
   });
 }
 
-function declarations(block) {
+export function declarations(block) {
   return block.children.toArray().filter((node) => node.type === 'Declaration');
 }
 
-function hasDeclaration(block, property) {
+export function hasDeclaration(block, property) {
   return declarations(block).some((node) => node.property.toLowerCase() === property);
 }
 
-function putFirst(block, property, value) {
+export function putFirst(block, property, value) {
   block.children.prepend(block.children.createItem({
     type: 'Declaration', important: false, property, value: { type: 'Raw', value },
   }));
 }
 
 // Whether a rule's first remaining selector keeps it in the sheet.
-function keptFirstSelector(first) {
+export function keptFirstSelector(first) {
   if (!first || first.isEmpty) return false;
   const start = first.first;
   if (start.type === 'PseudoClassSelector') return start.name === 'root';
@@ -214,7 +217,7 @@ function keptFirstSelector(first) {
 
 // Removes rules that cannot apply, completes the ones that need defaults, and counts
 // the image and table rules.
-function completeRules(ast) {
+export function completeRules(ast) {
   const counts = { image: 0, table: 0, cell: 0, headerCell: 0 };
   const isType = (node, name) => node.type === 'TypeSelector' && node.name === name;
   csstree.walk(ast, {
@@ -244,7 +247,7 @@ function completeRules(ast) {
   return counts;
 }
 
-function appendDefaultRules(ast, counts) {
+export function appendDefaultRules(ast, counts) {
   for (const [kind, selector, body] of defaultRules) {
     if (counts[kind] > 0) continue;
     const rule = csstree.parse(`${selector}{${body.join(';')}}`, cssParseOptions).children.first;
@@ -254,13 +257,13 @@ function appendDefaultRules(ast, counts) {
 
 // ---- Custom properties ---------------------------------------------------------------
 
-const variableUse = /var\(\s*--([a-zA-Z0-9-]+)\s*(?:,((?:[^()]|\([^()]*\))*))?\)/g;
+export const variableUse = /var\(\s*--([a-zA-Z0-9-]+)\s*(?:,((?:[^()]|\([^()]*\))*))?\)/g;
 
 // The article preview resolves only the plain form var(--name) (and the WeChat copy
 // can carry nothing else), while the engine also reads `var( --name )` and fallbacks.
 // Uses of a defined property are written in the plain form; a use of an undefined one
 // becomes its fallback, which is what the engine shows for it.
-function normalizeVariableUses(ast) {
+export function normalizeVariableUses(ast) {
   const defined = new Set();
   csstree.walk(ast, {
     visit: 'Declaration',
@@ -283,7 +286,7 @@ function normalizeVariableUses(ast) {
 // ---- The importer --------------------------------------------------------------------
 
 // The converted sheet as compact text. Never fails: what cannot be read is kept raw.
-function parseCss(css, compatibilityMode) {
+export function parseCss(css, compatibilityMode) {
   const ast = csstree.parse(fixPseudoElements(String(css)), cssParseOptions);
   removeAtrules(ast);
   rewriteSelectors(ast, selectorSteps(compatibilityMode));
@@ -294,7 +297,7 @@ function parseCss(css, compatibilityMode) {
 }
 
 // Laid out for reading; rejects with the formatter's error on text that is not CSS.
-function formatCss(css) {
+export function formatCss(css) {
   return prettier.format(css, {
     parser: 'css',
     plugins: [prettierPlugins.postcss],
@@ -305,7 +308,7 @@ function formatCss(css) {
 
 // Sheets refused before or after converting: too large, nested too deep for the parser
 // and the formatter, or with a line too long for the editor to show in good time.
-class SheetRefusedError extends Error {
+export class SheetRefusedError extends Error {
   constructor(message) {
     super(message);
     this.name = 'Error';
@@ -315,9 +318,9 @@ class SheetRefusedError extends Error {
 
 // The editor takes seconds to show one line of some tens of thousands of characters,
 // and its time grows with the square of the length.
-const maxImportedLineLength = 20000;
+export const maxImportedLineLength = 20000;
 
-function longestLineLength(text) {
+export function longestLineLength(text) {
   let longest = 0;
   for (const line of text.split('\n')) longest = Math.max(longest, line.length);
   return longest;
@@ -325,13 +328,13 @@ function longestLineLength(text) {
 
 // An imported style sheet file, converted and formatted. Themes are a few tens of
 // kilobytes: larger files are refused rather than converted.
-async function importCss(css) {
+export async function importCss(css) {
   const text = String(css);
   if (text.length > maxThemeSheetLength) {
     throw new SheetRefusedError(`样式表文件过大（超过 ${maxThemeSheetSizeText}），无法导入`);
   }
   // Values nested this deep are no real theme's and stall the parser: refused. Rules
-  // nested past the bound are dropped (css_nesting_bound.js), and the result says so.
+  // nested past the bound are dropped (core/css-nesting-bound.js), and the result says so.
   if (exceedsNestingDepth(text, CSS_NESTING_LIMIT, '([')) {
     throw new SheetRefusedError(`样式表嵌套过深（超过 ${CSS_NESTING_LIMIT} 层），无法导入`);
   }
@@ -347,7 +350,7 @@ async function importCss(css) {
 // that is not CSS, and the refusals above, as they are; anything else is a fault of the
 // engine (a stack run out on a sheet the checks let through, say), whose text means
 // nothing to the writer.
-function importFailure(error) {
+export function importFailure(error) {
   const formatterReport = error && error.name === 'SyntaxError' && /^CssSyntaxError/.test(String(error.message));
   if (formatterReport || (error && error.refused === true)) return { name: error.name, message: String(error.message) };
   console.error('样式表转换失败', error);

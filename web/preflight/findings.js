@@ -2,21 +2,24 @@
 // copy against WeChat's limits, and the findings, each with its place in the Markdown.
 // Pure functions of their input, so node can test them.
 
+import { isOnImageCdn } from '../render/image-cdn.js';
+import { runSteps } from './steps.js';
+
 // WeChat refuses an article of more than 20,000 characters or of 1 MB of HTML. The byte
 // limit is taken as 1,000,000 bytes, the lower reading of "1 MB", so the writer is
 // warned before WeChat refuses.
-const wechatLimits = Object.freeze({ characters: 20000, bytes: 1000000 });
-const preflightWarningShare = 0.9;
+export const wechatLimits = Object.freeze({ characters: 20000, bytes: 1000000 });
+export const preflightWarningShare = 0.9;
 
-const utf8Encoder = new TextEncoder();
+export const utf8Encoder = new TextEncoder();
 
 // Bytes of the text in UTF-8 (a lone surrogate counts as the replacement character's three).
-function utf8Length(text) {
+export function utf8Length(text) {
   return utf8Encoder.encode(text).length;
 }
 
 // Characters as the writer counts them: code points, not UTF-16 units.
-function characterCount(text) {
+export function characterCount(text) {
   let count = 0;
   for (let i = 0; i < text.length; i++) {
     const code = text.charCodeAt(i);
@@ -30,10 +33,10 @@ function characterCount(text) {
 }
 
 // Characters of text between two yields of the measuring steps below.
-const measureSlice = 65536;
+export const measureSlice = 65536;
 
 // utf8Length as steps (steps.js), a slice of the text at a time.
-function* utf8LengthSteps(text) {
+export function* utf8LengthSteps(text) {
   let bytes = 0;
   for (let start = 0; start < text.length;) {
     let end = Math.min(text.length, start + measureSlice);
@@ -48,12 +51,12 @@ function* utf8LengthSteps(text) {
 }
 
 // A character reference as the serialiser writes them, which the text holds as one character.
-const characterReference = /&(?:#\d+|#x[0-9a-f]+|[a-z][a-z0-9]*);/gi;
+export const characterReference = /&(?:#\d+|#x[0-9a-f]+|[a-z][a-z0-9]*);/gi;
 
 // The end of the tag that starts at `open`: past its ">", skipping quoted attribute values.
 // `quotes` remembers the next quote found, so that a long stretch without one is searched
 // once, not once for every tag in front of it.
-function afterTag(html, open, quotes) {
+export function afterTag(html, open, quotes) {
   let at = open + 1;
   for (;;) {
     const close = html.indexOf('>', at);
@@ -71,7 +74,7 @@ function afterTag(html, open, quotes) {
 // for a copy too long to parse in one step: the text between tags, comments left out,
 // each character reference one character. Text inside style elements counts as written
 // (the copy holds no raw-text element with markup in it).
-function* htmlTextCharacterSteps(html) {
+export function* htmlTextCharacterSteps(html) {
   let count = 0;
   let at = 0;
   let lastYield = 0;
@@ -96,21 +99,21 @@ function* htmlTextCharacterSteps(html) {
 }
 
 // 'ok', 'warning' (past 90% of a limit) or 'error' (past a limit).
-function sizeLevel(figures) {
+export function sizeLevel(figures) {
   const share = Math.max(figures.characters / wechatLimits.characters, figures.bytes / wechatLimits.bytes);
   if (share > 1) return 'error';
   if (share > preflightWarningShare) return 'warning';
   return 'ok';
 }
 
-function formatBytes(bytes) {
+export function formatBytes(bytes) {
   if (bytes < 1000) return `${bytes} B`;
   if (bytes < 1000000) return `${(bytes / 1000).toFixed(bytes < 10000 ? 1 : 0)} KB`;
   return `${(bytes / 1000000).toFixed(2)} MB`;
 }
 
 // The compact status text: "12,345 / 20,000 字 · 356 KB / 1 MB".
-function statusText(figures) {
+export function statusText(figures) {
   const count = (n) => n.toLocaleString('en-US');
   return `${count(figures.characters)} / ${count(wechatLimits.characters)} 字 · ${formatBytes(figures.bytes)} / 1 MB`;
 }
@@ -118,7 +121,7 @@ function statusText(figures) {
 // Where an image lives, as far as a paste into WeChat is concerned: 'wechat' (on the
 // image CDN, kept), 'foreign' (another web host, fetched again by WeChat if at all),
 // 'local' (a file of this computer), 'embedded' (data: or blob:, never uploaded).
-function imageOrigin(address, cdnPrefix) {
+export function imageOrigin(address, cdnPrefix) {
   const text = address.trim();
   // The preview's own test of the CDN, over https or its plain http twin.
   if (cdnPrefix && [cdnPrefix, cdnPrefix.replace(/^https:/i, 'http:')].some((prefix) => isOnImageCdn(text, prefix))) {
@@ -132,15 +135,15 @@ function imageOrigin(address, cdnPrefix) {
   return 'local';
 }
 
-function isWechatArticleLink(address) {
+export function isWechatArticleLink(address) {
   return /^https?:\/\/mp\.weixin\.qq\.com(?:[/?#]|$)/i.test(address.trim());
 }
 
 // A very large article may hold a hundred thousand links: the first findings of each kind
 // are listed, and one more entry says how many were left out and where the first of them is.
-const findingsPerKind = 100;
+export const findingsPerKind = 100;
 
-const unlistedKindNames = {
+export const unlistedKindNames = {
   'image-local': '本地图片',
   'image-foreign': '不在微信图床的图片',
   'image-embedded': '内嵌图片',
@@ -149,7 +152,7 @@ const unlistedKindNames = {
 };
 
 // How many findings there are, counting those an entry of the kind 'more' stands for.
-function findingTotal(findings) {
+export function findingTotal(findings) {
   let total = 0;
   for (const finding of findings) total += finding.kind === 'more' ? finding.count : 1;
   return total;
@@ -161,15 +164,15 @@ function findingTotal(findings) {
 // `references` come from findMarkdownReferences, `title` from articleTitle ({text, line,
 // ch} or null); `heavyBlocks` are the formulas and code blocks of the copy with their
 // sizes and places ({kind: 'formula' | 'code', bytes, characters, line, ch}).
-function preflightFindings(input) {
+export function preflightFindings(input) {
   return runSteps(preflightFindingSteps(input));
 }
 
 // References looked at between two yields.
-const findingSlice = 1000;
+export const findingSlice = 1000;
 
 // preflightFindings as steps (steps.js).
-function* preflightFindingSteps({ references, title, figures, heavyBlocks = [], cdnPrefix, footnotes }) {
+export function* preflightFindingSteps({ references, title, figures, heavyBlocks = [], cdnPrefix, footnotes }) {
   const findings = [];
   const counts = new Map();
   const firstUnlisted = new Map();
@@ -222,7 +225,7 @@ function* preflightFindingSteps({ references, title, figures, heavyBlocks = [], 
 
 // Past 90% of a limit, the formulas and code blocks that weigh most, heaviest first,
 // as many as it takes to come back under 90% (at most ten).
-function sizeFindings(figures, heavyBlocks) {
+export function sizeFindings(figures, heavyBlocks) {
   const findings = [];
   const measures = [
     { key: 'bytes', limit: wechatLimits.bytes, show: formatBytes, what: 'HTML', cap: '1 MB' },

@@ -4,14 +4,16 @@
 // the image and link forms writers use (inline, reference, autolink, bare address,
 // HTML img and a). Places are offsets into the text and {line, ch} positions.
 
+import { runSteps } from './steps.js';
+
 // Line starts of `text`, for turning offsets into {line, ch}.
-function lineStarts(text) {
+export function lineStarts(text) {
   const starts = [0];
   for (let i = text.indexOf('\n'); i !== -1; i = text.indexOf('\n', i + 1)) starts.push(i + 1);
   return starts;
 }
 
-function positionAt(starts, offset) {
+export function positionAt(starts, offset) {
   let low = 0;
   let high = starts.length - 1;
   while (low < high) {
@@ -24,7 +26,7 @@ function positionAt(starts, offset) {
 
 // The header's extent and its title: {end (offset after the header), title (text, or
 // null when the header has no title key), titleOffset}. No header: end 0, title null.
-function frontMatterHeader(text) {
+export function frontMatterHeader(text) {
   const none = { end: 0, title: null, titleOffset: 0, present: false };
   const bom = text.startsWith('\uFEFF') ? 1 : 0;
   const first = /^(---|= yaml =)[ \t]*\r?\n/.exec(text.slice(bom));
@@ -52,13 +54,13 @@ function frontMatterHeader(text) {
 }
 
 // Same-length text with inline code spans blanked, so nothing inside them is read.
-function blankCodeSpans(line) {
+export function blankCodeSpans(line) {
   return line.replace(/(`+)([\s\S]*?[^`])\1(?!`)/g, (span) => ' '.repeat(span.length));
 }
 
 // An address as written after "(" in an inline image or link, starting at `from`:
 // {start, end} of the address, or null. Angle brackets are not part of the address.
-function inlineAddress(line, from) {
+export function inlineAddress(line, from) {
   let i = from;
   while (line[i] === ' ' || line[i] === '\t') i++;
   if (line[i] === '<') {
@@ -80,32 +82,32 @@ function inlineAddress(line, from) {
   return i > start ? { start, end: i } : null;
 }
 
-const bracketText = String.raw`\[((?:\\.|[^\\\]\[]|\[(?:\\.|[^\\\]\[])*\])*)\]`;
-const inlineOpening = new RegExp(String.raw`(!?)${bracketText}\(`, 'g');
-const imageOpening = new RegExp(String.raw`!${bracketText}\(`, 'g');
-const referenceUse = new RegExp(String.raw`(!?)${bracketText}(?:\[([^\]]*)\])?`, 'g');
-const referenceDefinition = /^ {0,3}\[([^\]]+)\]:[ \t]*<?([^\s>]+)>?/;
-const htmlAttribute = /<(img|a)\b[^>]*?\s(src|href)[ \t]*=[ \t]*(?:"([^"]*)"|'([^']*)'|([^\s>"']+))/gi;
-const autolink = /<((?:https?|mailto):[^\s<>]+)>/gi;
-const bareAddress = /(^|[\s(*_~])((?:https?:\/\/|www\.)[^\s<]+)/gi;
-const mayHoldReference = /[[<]|https?:\/\/|www\./i;
+export const bracketText = String.raw`\[((?:\\.|[^\\\]\[]|\[(?:\\.|[^\\\]\[])*\])*)\]`;
+export const inlineOpening = new RegExp(String.raw`(!?)${bracketText}\(`, 'g');
+export const imageOpening = new RegExp(String.raw`!${bracketText}\(`, 'g');
+export const referenceUse = new RegExp(String.raw`(!?)${bracketText}(?:\[([^\]]*)\])?`, 'g');
+export const referenceDefinition = /^ {0,3}\[([^\]]+)\]:[ \t]*<?([^\s>]+)>?/;
+export const htmlAttribute = /<(img|a)\b[^>]*?\s(src|href)[ \t]*=[ \t]*(?:"([^"]*)"|'([^']*)'|([^\s>"']+))/gi;
+export const autolink = /<((?:https?|mailto):[^\s<>]+)>/gi;
+export const bareAddress = /(^|[\s(*_~])((?:https?:\/\/|www\.)[^\s<]+)/gi;
+export const mayHoldReference = /[[<]|https?:\/\/|www\./i;
 
-function referenceLabel(label) {
+export function referenceLabel(label) {
   return label.trim().replace(/\s+/g, ' ').toLowerCase();
 }
 
 // Every reference of the text: {kind: 'image' | 'link', address, start, end (offsets of
 // the address), at (offset of the whole reference), line, ch}. Reference-style uses
 // point at their definition's address, where the address is written.
-function findMarkdownReferences(text) {
+export function findMarkdownReferences(text) {
   return runSteps(markdownReferenceSteps(text));
 }
 
 // Lines, and references, between two yields of the scan.
-const referenceScanSlice = 256;
+export const referenceScanSlice = 256;
 
 // The scan as steps (steps.js); returns the references in the order of the text.
-function* markdownReferenceSteps(text) {
+export function* markdownReferenceSteps(text) {
   // Each line's references, sorted by place, are appended in line order; the uses of
   // reference definitions, known only at the end, are merged in then.
   const references = [];
@@ -232,7 +234,7 @@ function* markdownReferenceSteps(text) {
 }
 
 // Offsets of the opening lines of the fenced code blocks, in order.
-function findFencedCodeBlocks(text) {
+export function findFencedCodeBlocks(text) {
   const blocks = [];
   let fence = null;
   let offset = frontMatterHeader(text).end;
@@ -253,7 +255,7 @@ function findFencedCodeBlocks(text) {
 
 // The article's title: the header's title, or else the first level-one heading.
 // {text, line, ch}, or null when it has neither.
-function articleTitle(text) {
+export function articleTitle(text) {
   const header = frontMatterHeader(text);
   let found = null;
   if (header.title !== null) {

@@ -4,7 +4,7 @@
 // result at once (the upload of every image, node tests) run them straight through.
 
 // Runs a generator to its end at once; its return value.
-function runSteps(steps) {
+export function runSteps(steps) {
   for (;;) {
     const { done, value } = steps.next();
     if (done) return value;
@@ -12,7 +12,7 @@ function runSteps(steps) {
 }
 
 // Runs a generator to its end, awaiting `pause` whenever a slice has run `sliceMs` or more.
-async function runStepsPaused(steps, pause, sliceMs = 15) {
+export async function runStepsPaused(steps, pause, sliceMs = 15) {
   let sliceStart = performance.now();
   for (;;) {
     const { done, value } = steps.next();
@@ -26,7 +26,7 @@ async function runStepsPaused(steps, pause, sliceMs = 15) {
 
 // Visits every item of a list (anything with a length and indexes), yielding between
 // slices of `slice` items.
-function* eachInSlices(list, visit, slice = 200) {
+export function* eachInSlices(list, visit, slice = 200) {
   for (let i = 0; i < list.length; i++) {
     if (i % slice === slice - 1) yield;
     visit(list[i], i);

@@ -2,7 +2,7 @@
 
 // Rows of cell texts to the drawn table. Column count and widths come from the first
 // row; widths count UTF-16 code units, so wide (CJK) characters do not line up.
-function asciiTable(rows) {
+export function asciiTable(rows) {
   if (rows.length === 0) return '';
   const widths = rows[0].map((_, column) =>
     Math.max(...rows.map((row) => (row[column] || '').length)));
@@ -14,11 +14,11 @@ function asciiTable(rows) {
 }
 
 // Every row of the table, header and body alike, as trimmed cell texts.
-function tableRows(table) {
+export function tableRows(table) {
   return [...table.querySelectorAll('tr')].map((row) =>
     [...row.querySelectorAll('th, td')].map((cell) => cell.textContent.trim()));
 }
 
-function tableToAsciiArt(table) {
+export function tableToAsciiArt(table) {
   return asciiTable(tableRows(table));
 }

@@ -3,7 +3,7 @@
 // (the css-tree library is the page-level `csstree`), so it runs the same in node.
 
 // Selectors parsed, values kept as raw text: the converters copy values, never read them.
-const PUBLISH_PARSE_OPTIONS = {
+export const PUBLISH_PARSE_OPTIONS = {
   context: 'stylesheet',
   positions: false,
   parseAtrulePrelude: false,
@@ -11,12 +11,12 @@ const PUBLISH_PARSE_OPTIONS = {
   parseValue: false,
 };
 
-function parseStyleSheet(text) {
+export function parseStyleSheet(text) {
   return csstree.parse(text || '', PUBLISH_PARSE_OPTIONS);
 }
 
 // One tree holding the top-level items of every sheet, first sheet first.
-function combineStyleSheets(texts) {
+export function combineStyleSheets(texts) {
   const combined = parseStyleSheet('');
   for (const text of texts) {
     const sheet = parseStyleSheet(text);
@@ -26,7 +26,7 @@ function combineStyleSheets(texts) {
 }
 
 // A rule's declarations as [property, value text, important] triples, in order.
-function declarationsOf(rule) {
+export function declarationsOf(rule) {
   const declarations = [];
   rule.block.children.forEach((node) => {
     if (node.type === 'Declaration') {
@@ -41,7 +41,7 @@ function declarationsOf(rule) {
 // its whole selector list, and its selectors when the list parsed as selectors (null
 // otherwise); each selector with its text, specificity, candidate key and, for one that
 // ends in ::before or ::after, that pseudo-element and the selector of its element.
-function collectStyleRules(tree) {
+export function collectStyleRules(tree) {
   const rules = [];
   csstree.walk(tree, {
     visit: 'Rule',
@@ -58,7 +58,7 @@ function collectStyleRules(tree) {
   return rules;
 }
 
-function describeSelector(selector) {
+export function describeSelector(selector) {
   const pseudo = pseudoElementOf(selector);
   return {
     text: csstree.generate(selector),
@@ -70,9 +70,9 @@ function describeSelector(selector) {
 }
 
 // The pseudo-classes written with one colon that name pseudo-elements.
-const LEGACY_PSEUDO_ELEMENTS = new Set(['before', 'after', 'first-line', 'first-letter']);
+export const LEGACY_PSEUDO_ELEMENTS = new Set(['before', 'after', 'first-line', 'first-letter']);
 
-function isPseudoElementNode(node) {
+export function isPseudoElementNode(node) {
   return node.type === 'PseudoElementSelector' ||
     (node.type === 'PseudoClassSelector' && LEGACY_PSEUDO_ELEMENTS.has(node.name.toLowerCase()));
 }
@@ -80,7 +80,7 @@ function isPseudoElementNode(node) {
 // The pseudo-element a selector ends in: {name: 'before' | 'after', host: the selector
 // without it}; for other pseudo-elements, or one that is not last, {name: 'other'};
 // null when the selector names none.
-function pseudoElementOf(selector) {
+export function pseudoElementOf(selector) {
   const nodes = selector.children.toArray();
   const index = nodes.findIndex(isPseudoElementNode);
   if (index < 0) return null;
@@ -94,7 +94,7 @@ function pseudoElementOf(selector) {
 
 // Specificity as [ids, classes, types], as the style engine counts it: :is(), :not(),
 // :has() and :nth-child(… of S) count their most specific argument, :where() nothing.
-function specificityOf(selector) {
+export function specificityOf(selector) {
   const total = [0, 0, 0];
   const add = (part) => part.forEach((count, i) => { total[i] += count; });
   const mostSpecific = (list) => {
@@ -133,7 +133,7 @@ function specificityOf(selector) {
 }
 
 // One number that orders specificities as the engine does.
-function packSpecificity([ids, classes, types]) {
+export function packSpecificity([ids, classes, types]) {
   return Math.min(ids, 999) * 1e6 + Math.min(classes, 999) * 1e3 + Math.min(types, 999);
 }
 
@@ -142,7 +142,7 @@ function packSpecificity([ids, classes, types]) {
 // as written; null when the compound names neither plainly (ids, attributes, the
 // universal selector, escapes, namespaces). It narrows the candidates only; the page's
 // selector engine still decides each match.
-function selectorKey(selector) {
+export function selectorKey(selector) {
   const nodes = selector.children.toArray();
   let start = 0;
   nodes.forEach((node, i) => {
@@ -165,7 +165,7 @@ function selectorKey(selector) {
 // over normal ones, the element's own important ones over all. `entries` hold
 // {specificity, order, declarations}; `own` the element's own [property, value,
 // important] triples. Returns the triples in writing order.
-function cascadeOrder(entries, own = []) {
+export function cascadeOrder(entries, own = []) {
   const sorted = [...entries].sort((a, b) => a.specificity - b.specificity || a.order - b.order);
   const written = [];
   const take = (declarations, important) => {

@@ -3,7 +3,13 @@
 // them, since WeChat's editor keeps inline styles only. Reads the preview's state
 // (customCss, highlightCss, macStyle and the order of its style layers) at the call.
 
-async function fetchMacStyleSheet() {
+import { previewState } from './preview-state.js';
+import { collectStyleRules, combineStyleSheets } from './css-rules.js';
+import { getWechatImageCdnPrefix } from '../utils.js';
+import { removeScripts } from './no-script.js';
+import { convertForWechat, inlineFormulaRuleLook } from './wechat-transforms.js';
+
+export async function fetchMacStyleSheet() {
   const response = await fetch('mac_style.css');
   if (!response.ok) throw new Error(`mac_style.css: HTTP ${response.status}`);
   return response.text();
@@ -11,7 +17,8 @@ async function fetchMacStyleSheet() {
 
 // The sheets in force at the call, in the order in which the preview's head holds their
 // layers: among rules of equal weight the later one wins, in the copy as in the preview.
-async function sheetsInForce() {
+export async function sheetsInForce() {
+  const { customCss, highlightCss, macStyle } = previewState();
   const layers = [{ id: 'theme', text: customCss }, { id: 'hljs', text: highlightCss }];
   if (macStyle) layers.push({ id: 'macStyle', text: await fetchMacStyleSheet() });
   const headOrder = [...document.head.children];
@@ -21,9 +28,9 @@ async function sheetsInForce() {
 
 // The rule list of the last sheets converted. Parsing is a good share of a conversion's
 // time and the sheets rarely change between copies; the list is only read.
-let lastStyleRules = { sheets: null, rules: null };
+export let lastStyleRules = { sheets: null, rules: null };
 
-function styleRulesOf(sheets) {
+export function styleRulesOf(sheets) {
   const known = lastStyleRules.sheets;
   if (known && known.length === sheets.length && known.every((text, i) => text === sheets[i])) {
     return lastStyleRules.rules;
@@ -37,11 +44,11 @@ function styleRulesOf(sheets) {
 // pre-flight check converts after every pause in typing, and a copy made after it then
 // costs no conversion. Any change in the preview's page (a render, a typeset formula, a
 // downloaded image) counts as a change; the sheets and the image host are compared.
-let articleChanges = 0;
-let articleWatch = null;
-let lastConversion = null;
+export let articleChanges = 0;
+export let articleWatch = null;
+export let lastConversion = null;
 
-function articleChangeCount() {
+export function articleChangeCount() {
   if (!articleWatch) {
     articleWatch = new MutationObserver(() => { articleChanges += 1; });
     articleWatch.observe(document.documentElement, { subtree: true, childList: true, attributes: true, characterData: true });
@@ -51,12 +58,12 @@ function articleChangeCount() {
   return articleChanges;
 }
 
-function sameTexts(a, b) {
+export function sameTexts(a, b) {
   return a.length === b.length && a.every((text, i) => text === b[i]);
 }
 
 // Lets the page handle input between the steps of a conversion run in the background.
-function yieldToInput() {
+export function yieldToInput() {
   return new Promise((resolve) => setTimeout(resolve, 0));
 }
 
@@ -66,7 +73,7 @@ function yieldToInput() {
 // `options.plain` runs the straightforward rule matching, which gives the same text,
 // always afresh. `options.background` lets input in between the steps (the copy is
 // taken first, so the text is the article as it was at the call).
-async function getContentForGzh(options = {}) {
+export async function getContentForGzh(options = {}) {
   const plain = Boolean(options.plain);
   const pause = options.background ? yieldToInput : () => undefined;
   const sheets = await sheetsInForce();
@@ -90,7 +97,7 @@ async function getContentForGzh(options = {}) {
   removeScripts(copy);
   await pause();
   const finish = await convertForWechat(copy, rules, plain, pause);
-  revertImages(copy);
+  previewState().revertImages(copy);
   copy.setAttribute('data-provider', 'Tavrin');
   await pause();
   const html = inlineFormulaRuleLook(finish(copy.outerHTML));

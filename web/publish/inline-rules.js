@@ -5,19 +5,22 @@
 // sheets' normal declarations). Also finds which elements get a ::before or ::after,
 // by the whole selector of each pseudo-element rule. Reads no page state.
 
-const SELECTOR_CHECK_SCOPE = document.createDocumentFragment();
-const STYLE_ATTRIBUTE_SELECTOR = /\[\s*(?:[\w*-]*\|)?style\b/i;
-const HTML_NAMESPACE = 'http://www.w3.org/1999/xhtml';
+import { holdsScriptAddress } from './no-script.js';
+import { cascadeOrder } from './css-rules.js';
+
+export const SELECTOR_CHECK_SCOPE = document.createDocumentFragment();
+export const STYLE_ATTRIBUTE_SELECTOR = /\[\s*(?:[\w*-]*\|)?style\b/i;
+export const HTML_NAMESPACE = 'http://www.w3.org/1999/xhtml';
 // Elements written between two yields of inlineRuleSteps.
-const ELEMENTS_PER_SLICE = 500;
+export const ELEMENTS_PER_SLICE = 500;
 
 // Elements that never show a ::before or ::after.
-const NO_PSEUDO_ELEMENTS = new Set([
+export const NO_PSEUDO_ELEMENTS = new Set([
   'img', 'br', 'wbr', 'input', 'textarea', 'select', 'video', 'audio', 'canvas', 'iframe', 'embed', 'object',
 ]);
 
 // A placeholder attribute name that no article can contain: it is new for every call.
-function uniqueAttributeName() {
+export function uniqueAttributeName() {
   const bytes = crypto.getRandomValues(new Uint8Array(8));
   return 'data-style-' + [...bytes].map((byte) => byte.toString(16).padStart(2, '0')).join('');
 }
@@ -25,7 +28,7 @@ function uniqueAttributeName() {
 // Writes [property, value, important] triples into an element's inline style, each over
 // the last. Values the style engine rejects are dropped by it, as the engine drops them
 // from a sheet; custom properties and values holding a script address are not carried.
-function applyDeclarations(element, declarations) {
+export function applyDeclarations(element, declarations) {
   for (const [property, value, important] of declarations) {
     if (property.startsWith('--') || holdsScriptAddress(value)) continue;
     element.style.setProperty(property, value, important ? 'important' : '');
@@ -33,7 +36,7 @@ function applyDeclarations(element, declarations) {
 }
 
 // The element's own inline style as triples, longhand by longhand.
-function ownDeclarations(element) {
+export function ownDeclarations(element) {
   if (!element.hasAttribute('style')) return [];
   const style = element.style;
   const own = [];
@@ -45,7 +48,7 @@ function ownDeclarations(element) {
 }
 
 // Writes the declarations that reach the element, its own inline style included.
-function applyCascade(element, entries) {
+export function applyCascade(element, entries) {
   const own = ownDeclarations(element);
   if (own.length > 0) element.removeAttribute('style');
   applyDeclarations(element, cascadeOrder(entries, own));
@@ -53,7 +56,7 @@ function applyCascade(element, entries) {
 
 // The elements of the copy outside formulas, in document order (a formula's container
 // included, its inner parts not).
-function elementsOutsideFormulas(root) {
+export function elementsOutsideFormulas(root) {
   const found = [];
   const visit = (parent) => {
     for (let child = parent.firstElementChild; child; child = child.nextElementSibling) {
@@ -66,18 +69,18 @@ function elementsOutsideFormulas(root) {
 }
 
 // A key as selector text, as written (type selectors match SVG parts case-sensitively).
-function selectorKeyText(key) {
+export function selectorKeyText(key) {
   return key.kind === 'class' ? '.' + key.name : key.name;
 }
 
 // The index entry for a key: elements outside formulas are HTML elements, whose tag
 // names selectors match in any case.
-function indexKeyText(key) {
+export function indexKeyText(key) {
   return key.kind === 'class' ? '.' + key.name : key.name.toLowerCase();
 }
 
 // The keys (as selector text) that some inner part of a formula has, found with one query.
-function keysInsideFormulas(root, keys) {
+export function keysInsideFormulas(root, keys) {
   const present = new Set();
   if (keys.size === 0) return present;
   const query = [...keys].map((key) => 'mjx-container ' + key).join(',');
@@ -88,7 +91,7 @@ function keysInsideFormulas(root, keys) {
 }
 
 // The straightforward matcher: one query per selector over the whole copy.
-function queryMatcher(root) {
+export function queryMatcher(root) {
   return (text) => root.querySelectorAll(text);
 }
 
@@ -98,7 +101,7 @@ function queryMatcher(root) {
 // part has is tried only on the indexed elements with it; any other is queried as usual.
 // Quirks mode and SVG written into the article (whose tag names match by case) take the
 // plain queries. Returns null then.
-function indexedMatcher(root, selectors) {
+export function indexedMatcher(root, selectors) {
   if (root.ownerDocument.compatMode !== 'CSS1Compat') return null;
   const indexed = new Map();
   const addToIndex = (key, element) => {
@@ -119,11 +122,11 @@ function indexedMatcher(root, selectors) {
   };
 }
 
-function isInsideFormula(element) {
+export function isInsideFormula(element) {
   return element.closest('mjx-container') !== null;
 }
 
-function canHavePseudoElements(element) {
+export function canHavePseudoElements(element) {
   return element.namespaceURI === HTML_NAMESPACE && !NO_PSEUDO_ELEMENTS.has(element.localName) &&
     element.localName !== 'mjx-container' && !isInsideFormula(element);
 }
@@ -133,7 +136,7 @@ function canHavePseudoElements(element) {
 // as an element when a selector matches it (as "#tavrin" does); it is never matched as a
 // descendant of itself. Rejected selectors throw, as a query would. A generator that
 // yields after each selector (preflight/steps.js runs it).
-function* matchRuleSteps(root, rules, plain) {
+export function* matchRuleSteps(root, rules, plain) {
   const selectors = rules.flatMap((rule) => rule.selectors || []);
   for (const selector of selectors) SELECTOR_CHECK_SCOPE.querySelector(selector.text);
   const usesStyleAttribute = selectors.some((s) => STYLE_ATTRIBUTE_SELECTOR.test(s.text));
@@ -183,7 +186,7 @@ function* matchRuleSteps(root, rules, plain) {
 // style is merged later) and formula parts take their declarations directly.
 // A generator that yields between slices of its work, so that the pre-flight check can
 // let keys in while it converts a very long article (preflight/steps.js runs it).
-function* inlineRuleSteps(root, rules, plain) {
+export function* inlineRuleSteps(root, rules, plain) {
   const { matched, pseudo } = yield* matchRuleSteps(root, rules, plain);
   let written = 0;
   if (plain) {

@@ -2,8 +2,10 @@
 // splits a code block at an empty line. These steps reshape a detached copy of the
 // article into what it keeps; none reads page state.
 
+import { tableToAsciiArt } from './ascii-table.js';
+
 // Sets an element's content to text shown as rendered: each line break becomes a `br`.
-function setRenderedText(element, text) {
+export function setRenderedText(element, text) {
   const doc = element.ownerDocument;
   element.textContent = '';
   text.split(/\r\n|\r|\n/).forEach((line, i) => {
@@ -13,7 +15,7 @@ function setRenderedText(element, text) {
 }
 
 // Quote paragraphs become their plain text and two line breaks.
-function flattenQuoteParagraphs(root) {
+export function flattenQuoteParagraphs(root) {
   for (const paragraph of root.querySelectorAll('blockquote p')) {
     const span = root.ownerDocument.createElement('span');
     setRenderedText(span, paragraph.textContent + '\n\n');
@@ -21,12 +23,12 @@ function flattenQuoteParagraphs(root) {
   }
 }
 
-function unwrapElement(element) {
+export function unwrapElement(element) {
   element.replaceWith(...element.childNodes);
 }
 
 // Code blocks lose their highlighting and empty lines and name their language.
-function convertCodeBlocksForMedium(root) {
+export function convertCodeBlocksForMedium(root) {
   for (const pre of root.querySelectorAll('pre')) {
     pre.setAttribute('data-code-block-lang', 'none');
     const code = pre.querySelector('code');
@@ -45,7 +47,7 @@ function convertCodeBlocksForMedium(root) {
 }
 
 // Tables become code blocks holding the table drawn in ASCII.
-function convertTablesToAscii(root) {
+export function convertTablesToAscii(root) {
   for (const table of root.querySelectorAll('table')) {
     const doc = root.ownerDocument;
     const pre = doc.createElement('pre');
@@ -61,7 +63,7 @@ function convertTablesToAscii(root) {
 // Replaces a list (after the lists inside it, deepest first) by its items' markup, each
 // item opened by a line break and "- ". Works on serialised markup, where the article's
 // own text is escaped, so no text of the article is read as markup.
-function transformUl(list) {
+export function transformUl(list) {
   for (const inner of list.querySelectorAll('ul')) {
     if (list.contains(inner)) transformUl(inner);
   }
@@ -74,14 +76,14 @@ function transformUl(list) {
 }
 
 // Lists inside lists are flattened into the items of the outermost list.
-function flattenNestedLists(root) {
+export function flattenNestedLists(root) {
   for (const list of root.querySelectorAll('ul ul')) {
     if (root.contains(list)) transformUl(list);
   }
 }
 
 // Formulas become their TeX source as text, without delimiters.
-function formulasToSource(root) {
+export function formulasToSource(root) {
   for (const container of root.querySelectorAll('mjx-container')) {
     const wrapper = container.parentNode;
     const source = container.getAttribute('math') || '';
@@ -90,7 +92,7 @@ function formulasToSource(root) {
   }
 }
 
-function convertForMedium(copy) {
+export function convertForMedium(copy) {
   flattenQuoteParagraphs(copy);
   convertCodeBlocksForMedium(copy);
   convertTablesToAscii(copy);

@@ -2,14 +2,18 @@
 // copy of the article with no styles written in: the receiving editor gives it its own
 // look. All read the preview's article at the call and change nothing in the preview.
 
+import { previewState } from './preview-state.js';
+import { removeScripts } from './no-script.js';
+import { convertForMedium } from './medium.js';
+
 // A deep copy of the rendered article, or null before the first render.
-function copyArticle() {
+export function copyArticle() {
   const article = document.getElementById('tavrin');
   return article ? article.cloneNode(true) : null;
 }
 
 // Replaces every formula container by what `make` builds from it, in the same wrapper.
-function replaceFormulas(root, make) {
+export function replaceFormulas(root, make) {
   for (const container of root.querySelectorAll('mjx-container')) {
     const wrapper = container.parentNode;
     const replacement = make(container);
@@ -19,7 +23,7 @@ function replaceFormulas(root, make) {
 }
 
 // Each formula as an image of its own self-contained SVG.
-function formulaAsSvgImage(container) {
+export function formulaAsSvgImage(container) {
   const image = document.createElement('img');
   const svg = container.firstElementChild;
   image.setAttribute('src', 'data:image/svg+xml,' + encodeURIComponent(svg ? svg.outerHTML : ''));
@@ -27,7 +31,7 @@ function formulaAsSvgImage(container) {
 }
 
 // Each formula as the placeholder Zhihu's editor takes: its TeX source in `alt`.
-function formulaAsTexPlaceholder(container) {
+export function formulaAsTexPlaceholder(container) {
   const image = document.createElement('img');
   image.setAttribute('alt', container.getAttribute('math') || '');
   image.setAttribute('data-eeimg', 'true');
@@ -35,15 +39,15 @@ function formulaAsTexPlaceholder(container) {
   return image;
 }
 
-function finishCopy(copy) {
-  carryLocalImages(copy, true);
-  revertImages(copy);
+export function finishCopy(copy) {
+  previewState().carryLocalImages(copy, true);
+  previewState().revertImages(copy);
   removeScripts(copy);
   return copy.outerHTML;
 }
 
 // Toutiao and any platform without an output of its own.
-function getContent() {
+export function getContent() {
   const copy = copyArticle();
   if (!copy) return '';
   replaceFormulas(copy, formulaAsSvgImage);
@@ -51,7 +55,7 @@ function getContent() {
 }
 
 // Zhihu.
-function getContentWithMathImg() {
+export function getContentWithMathImg() {
   const copy = copyArticle();
   if (!copy) return '';
   replaceFormulas(copy, formulaAsTexPlaceholder);
@@ -60,11 +64,11 @@ function getContentWithMathImg() {
 
 // Juejin takes the Markdown itself, as the latest render saw it after its header was
 // turned into a heading and a quote.
-function getPostprocessMarkdown() {
-  return postprocessMarkdown;
+export function getPostprocessMarkdown() {
+  return previewState().postprocessMarkdown;
 }
 
-function getContentForMedium() {
+export function getContentForMedium() {
   const copy = copyArticle();
   if (!copy) return '';
   convertForMedium(copy);

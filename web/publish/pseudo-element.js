@@ -2,12 +2,15 @@
 // elements. This file turns the declarations of one pseudo-element into such an
 // element; it reads no page state.
 
-const SVG_UTF8_URL = /data:image\/svg\+xml;utf8,(.*<\/svg>)/;
-const SVG_BASE64_URL = /data:image\/svg\+xml;base64,([^"'\)]*)["']?\)/;
-const IMAGE_URL = /(?:"|')?(https?[^"'\)]*)(?:"|')?\)/;
+import { cascadeOrder } from './css-rules.js';
+import { holdsScriptAddress, removeScripts } from './no-script.js';
+
+export const SVG_UTF8_URL = /data:image\/svg\+xml;utf8,(.*<\/svg>)/;
+export const SVG_BASE64_URL = /data:image\/svg\+xml;base64,([^"'\)]*)["']?\)/;
+export const IMAGE_URL = /(?:"|')?(https?[^"'\)]*)(?:"|')?\)/;
 
 // Standard Base64 to UTF-8 text; throws on text that is not Base64.
-function decodeBase64Text(base64) {
+export function decodeBase64Text(base64) {
   const binary = atob(base64);
   const bytes = Uint8Array.from(binary, (ch) => ch.charCodeAt(0));
   return new TextDecoder().decode(bytes);
@@ -17,7 +20,7 @@ function decodeBase64Text(base64) {
 // css-rules.js) into an ordered map. A property written again moves to the end, so that
 // a style text in map order shows what the engine shows (a later shorthand overrides an
 // earlier longhand and the other way round); important values keep their flag.
-function pseudoDeclarationMap(entries) {
+export function pseudoDeclarationMap(entries) {
   const map = new Map();
   for (const [property, value, important] of cascadeOrder(entries)) {
     map.delete(property);
@@ -28,7 +31,7 @@ function pseudoDeclarationMap(entries) {
 
 // A CSS string token's text, escapes decoded; `start` is at the opening quote.
 // Returns [text, index after the closing quote].
-function readCssString(value, start) {
+export function readCssString(value, start) {
   const quote = value[start];
   let text = '';
   let i = start + 1;
@@ -55,12 +58,12 @@ function readCssString(value, start) {
 // null when the value makes no pseudo-element at all (missing, none or normal).
 // Tokens are read in place, and a call found unclosed is not looked for again, so a long
 // value costs linear time.
-const CONTENT_NAME = /[-\w]+/y;
-const CONTENT_WORD = /[^\s"'/(]+/y;
+export const CONTENT_NAME = /[-\w]+/y;
+export const CONTENT_WORD = /[^\s"'/(]+/y;
 
 // The call (name and argument text) that starts at `start`, with the index after it;
 // null when there is none. `state.unclosedFrom`: calls starting before it cannot close.
-function readContentCall(value, start, state) {
+export function readContentCall(value, start, state) {
   if (start < state.unclosedFrom) return null;
   CONTENT_NAME.lastIndex = start;
   const name = CONTENT_NAME.exec(value);
@@ -79,7 +82,7 @@ function readContentCall(value, start, state) {
   return null;
 }
 
-function contentParts(value, host) {
+export function contentParts(value, host) {
   if (typeof value !== 'string') return null;
   const written = value.replace(/\s*!important\s*$/i, '').trim();
   if (written === '' || /^(none|normal)$/i.test(written)) return null;
@@ -117,7 +120,7 @@ function contentParts(value, host) {
 }
 
 // Whether the engine draws the pseudo-element of this map at all.
-function pseudoElementShown(map, host) {
+export function pseudoElementShown(map, host) {
   return contentParts(map.get('content'), host) !== null;
 }
 
@@ -129,7 +132,7 @@ function pseudoElementShown(map, host) {
 // script address), led by an inline display when the rules set none (a pseudo-element is
 // inline unless told otherwise).
 // Throws when an SVG's percent escapes or Base64 text are broken.
-function pseudoElementParts(map, host = null) {
+export function pseudoElementParts(map, host = null) {
   const parts = { text: '', markup: null, images: [], style: '' };
   const content = contentParts(map.get('content'), host);
   map.delete('content');
@@ -160,7 +163,7 @@ function pseudoElementParts(map, host = null) {
 }
 
 // A `section` standing in for one pseudo-element of `host`.
-function buildPseudoSpan(map, host = null) {
+export function buildPseudoSpan(map, host = null) {
   const parts = pseudoElementParts(map, host);
   const element = document.createElement('section');
   element.textContent = parts.text;

@@ -3,8 +3,12 @@
 // pseudo-elements as real elements. Each works on a detached copy and on rule lists
 // from css-rules.js; none reads page state.
 
+import { buildPseudoSpan, pseudoDeclarationMap, pseudoElementShown } from './pseudo-element.js';
+import { runStepsPaused } from '../preflight/steps.js';
+import { inlineRuleSteps } from './inline-rules.js';
+
 // Formulas become their SVG alone, sized by inline style; display formulas are centred.
-function convertFormulasToInlineSvg(root) {
+export function convertFormulasToInlineSvg(root) {
   for (const container of root.querySelectorAll('mjx-container')) {
     const wrapper = container.parentNode;
     const svg = [...container.children].find((child) => child.localName === 'svg');
@@ -24,14 +28,14 @@ function convertFormulasToInlineSvg(root) {
 // In the preview the typesetter's own block centres a display formula; in the copy its
 // wrapper does, keeping the theme's style for the wrapper and its space below if the
 // theme gives one.
-function centreDisplayFormula(wrapper) {
+export function centreDisplayFormula(wrapper) {
   const hadMarginBelow = wrapper.style.getPropertyValue('margin-bottom') !== '';
   wrapper.style.setProperty('text-align', 'center');
   if (!hadMarginBelow) wrapper.style.setProperty('margin-bottom', '1rem');
 }
 
 // Each text node split at its line feeds, with a `br` for every line feed.
-function lineFeedsToBreaks(element) {
+export function lineFeedsToBreaks(element) {
   const walker = element.ownerDocument.createTreeWalker(element, NodeFilter.SHOW_TEXT);
   const texts = [];
   while (walker.nextNode()) texts.push(walker.currentNode);
@@ -50,7 +54,7 @@ function lineFeedsToBreaks(element) {
 // WeChat's editor collapses white space: code keeps its lines through `br` elements and
 // its indentation through no-break spaces in the text that lies directly in `code`.
 // Text inside highlight spans keeps ordinary spaces.
-function convertCodeBlocks(root) {
+export function convertCodeBlocks(root) {
   for (const code of root.querySelectorAll('pre code')) {
     lineFeedsToBreaks(code);
     for (const node of [...code.childNodes]) {
@@ -66,7 +70,7 @@ function convertCodeBlocks(root) {
 // whole selectors, matchRules in inline-rules.js) as a `section`: first or last child. Elements whose
 // pseudo-elements come from the same rules get copies of one element, unless its text
 // is taken from the element's attributes.
-function insertPseudoElements(pseudo, plain) {
+export function insertPseudoElements(pseudo, plain) {
   const made = new Map();
   const build = (entries, host) => {
     const map = pseudoDeclarationMap(entries);
@@ -92,7 +96,7 @@ function insertPseudoElements(pseudo, plain) {
 
 // Lines of arrays and frames in formulas get their look from the typesetter's own style
 // sheet, which does not travel with the copy; this writes that look in.
-function inlineFormulaRuleLook(html) {
+export function inlineFormulaRuleLook(html) {
   return html.replaceAll('class="mjx-solid"', 'fill="none" stroke-width="70"');
 }
 
@@ -101,7 +105,7 @@ function inlineFormulaRuleLook(html) {
 // `plain` selects the straightforward matching and writing (kept as the reference that
 // the fast form is checked against). `pause` is awaited between the steps, and between
 // slices of the writing of the rules.
-async function convertForWechat(copy, rules, plain, pause = () => undefined) {
+export async function convertForWechat(copy, rules, plain, pause = () => undefined) {
   const { finish, pseudo } = await runStepsPaused(inlineRuleSteps(copy, rules, plain), pause);
   await pause();
   convertFormulasToInlineSvg(copy);

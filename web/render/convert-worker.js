@@ -9,22 +9,15 @@
 //      when the text cannot be converted;
 //      once at start { ready: true }, or { failed } when the libraries did not load.
 
-// utils.js is written for a page; a worker has no document, so its link binding finds
-// nothing here. Only `stringToMap` is used.
-self.document = { querySelectorAll: () => [] };
-importScripts(
-  '../marked/marked.min.js',
-  '../highlight/highlight.min.js',
-  '../marked/marked_hljs.umd.min.js',
-  '../utils.js',
-  'front-matter-bounds.js',
-  'markdown.js',
-  'incremental.js',
-  'parts-delta.js',
-);
+import * as marked from '../vendor/marked/marked.esm.js';
+import * as markedHighlight from '../vendor/marked/marked-highlight.esm.js';
+import hljs from '../vendor/highlight/highlight.esm.js';
+import { stringToMap } from '../utils.js';
+import { createArticleConverters } from './incremental.js';
+import { partsDelta } from './parts-delta.js';
 
 let postprocessed = '';
-const ready = import('../marked/front-matter+esm.js').then(({ default: frontMatter }) => {
+const ready = import('../vendor/marked/front-matter+esm.js').then(({ default: frontMatter }) => {
   const { incremental } = createArticleConverters({
     marked,
     markedHighlight,

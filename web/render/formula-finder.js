@@ -8,16 +8,16 @@
 // neither character yields no formula, and skipping it whole (still closing the string
 // at its start, as the walk would) changes no formula found, only the time spent.
 
-const quickFormulaSearch = {
+export const quickFormulaSearch = {
   // Off, the typesetter walks every node (for comparisons).
   enabled: true,
 };
 
-function mayHoldFormula(text) {
+export function mayHoldFormula(text) {
   return text.includes('$') || text.includes('\\');
 }
 
-function installQuickFormulaSearch(mathDocument) {
+export function installQuickFormulaSearch(mathDocument) {
   const domStrings = mathDocument && mathDocument.domStrings;
   if (!domStrings || domStrings.quickSearch) return;
   const handleContainer = domStrings.handleContainer;

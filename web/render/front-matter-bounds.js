@@ -4,10 +4,10 @@
 // to gigabytes; such a field is refused, which the conversion reports as a header it
 // cannot read.
 
-const FIELD_TEXT_LIMIT = 100000;
-const FIELD_VALUE_LIMIT = 10000;
+export const FIELD_TEXT_LIMIT = 100000;
+export const FIELD_VALUE_LIMIT = 10000;
 
-function boundedFieldText(value) {
+export function boundedFieldText(value) {
   let values = 0;
   let length = 0;
   const refuse = () => {

@@ -5,7 +5,7 @@
 // prefix would let "https://mmbiz.qpic.cn@evil.example/" or
 // "https://mmbiz.qpic.cn.evil.example/" through, and the host would download
 // from whatever server the article names.
-function isOnImageCdn(address, cdnPrefix) {
+export function isOnImageCdn(address, cdnPrefix) {
   if (typeof address !== 'string' || typeof cdnPrefix !== 'string') return false;
   let url;
   let cdn;

@@ -8,7 +8,7 @@
 // WeChat-hosted images are downloaded by the page itself (handleImages), which asks the
 // same schedule whether a failed download is due again.
 
-function createRetrySchedule({ firstDelay = 2000, maxDelay = 300000, maxAddresses = 200 } = {}) {
+export function createRetrySchedule({ firstDelay = 2000, maxDelay = 300000, maxAddresses = 200 } = {}) {
   const failing = new Map(); // address -> { delay, due }
 
   return {
@@ -33,9 +33,14 @@ function createRetrySchedule({ firstDelay = 2000, maxDelay = 300000, maxAddresse
 }
 
 // Replaceable, for a page that wants another pace.
-let imageRetrySchedule = createRetrySchedule();
+export let imageRetrySchedule = createRetrySchedule();
 
-function isBrokenImage(image) {
+// Puts a schedule with other delays in its place (tests shorten them).
+export function setImageRetrySchedule(schedule) {
+  imageRetrySchedule = schedule;
+}
+
+export function isBrokenImage(image) {
   return image.complete && image.naturalWidth === 0;
 }
 
@@ -43,7 +48,7 @@ function isBrokenImage(image) {
 // not ask again for an address that failed on the same element, so the image is
 // replaced by a copy of itself (same attributes in the same order: the article's HTML is
 // unchanged); `replaced(old, copy)` is told of each.
-function retryFailedImages(container, replaced = () => {}, now = performance.now()) {
+export function retryFailedImages(container, replaced = () => {}, now = performance.now()) {
   for (const image of [...container.getElementsByTagName('img')]) {
     const address = image.getAttribute('src');
     if (!address || address.startsWith('data:') || image.hasAttribute('data-src')) continue;

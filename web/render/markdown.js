@@ -2,8 +2,10 @@
 // the libraries come in as arguments, so the same file serves the preview page and the
 // node tests.
 
+import { boundedFieldText } from './front-matter-bounds.js';
+
 // Title and description of a YAML header become a level-1 heading and a quote on top.
-function frontMatterToMarkdown(frontMatter, markdown) {
+export function frontMatterToMarkdown(frontMatter, markdown) {
   const { attributes, body } = frontMatter(markdown);
   const fields = attributes !== null && typeof attributes === 'object' ? attributes : {};
   let head = '';
@@ -15,17 +17,17 @@ function frontMatterToMarkdown(frontMatter, markdown) {
 }
 
 // Empty for an absent field (render/front-matter-bounds.js bounds the rest).
-function fieldText(value) {
+export function fieldText(value) {
   return value === undefined || value === null ? '' : boundedFieldText(value);
 }
 
 // A paragraph holding a display formula goes out as written, for the typesetter.
-function isDisplayFormulaParagraph(text) {
+export function isDisplayFormulaParagraph(text) {
   return text.length > 4 && (/\$\$[\s\S]*?\$\$/.test(text) || /\\\[[\s\S]*?\\\]/.test(text));
 }
 
 // ![alt](address){width=120 height=80}: an image with an inline style.
-function attributeImageExtension(stringToMap) {
+export function attributeImageExtension(stringToMap) {
   return {
     name: 'attributeImage',
     level: 'inline',
@@ -47,7 +49,7 @@ function attributeImageExtension(stringToMap) {
   };
 }
 
-const articleRenderers = {
+export const articleRenderers = {
   heading({ tokens, depth }) {
     return `<h${depth}><span>${this.parser.parseInline(tokens)}</span></h${depth}>\n`;
   },
@@ -63,14 +65,14 @@ const articleRenderers = {
 };
 
 // Highlights with the named language when highlight.js knows it, else as plain text.
-function highlightCode(hljs, code, language) {
+export function highlightCode(hljs, code, language) {
   const known = language && hljs.getLanguage(language) ? language : 'plaintext';
   return hljs.highlight(code, { language: known }).value;
 }
 
 // The configured parser. `onPostprocess` receives the Markdown text after the
 // front-matter step, at every conversion. `highlight` may be replaced (for a cache).
-function createMarkdownParser({ Marked, markedHighlight, hljs, frontMatter, stringToMap, onPostprocess,
+export function createMarkdownParser({ Marked, markedHighlight, hljs, frontMatter, stringToMap, onPostprocess,
   highlight = (code, language) => highlightCode(hljs, code, language) }) {
   const parser = new Marked();
   parser.use({

@@ -5,7 +5,7 @@
 // partsDelta(previous, next)  -> { count, head, tail, middle }
 // applyPartsDelta(previous, delta) -> next, equal part for part to what was diffed
 
-function partsDelta(previous, next) {
+export function partsDelta(previous, next) {
   const limit = Math.min(previous.length, next.length);
   let head = 0;
   while (head < limit && previous[head] === next[head]) head += 1;
@@ -14,7 +14,7 @@ function partsDelta(previous, next) {
   return { count: next.length, head, tail, middle: next.slice(head, next.length - tail) };
 }
 
-function applyPartsDelta(previous, { count, head, tail, middle }) {
+export function applyPartsDelta(previous, { count, head, tail, middle }) {
   if (head + tail > previous.length || head + middle.length + tail !== count) {
     throw new Error('the changed parts do not fit the parts they were taken from');
   }

@@ -10,11 +10,11 @@
 // whatever order they arrive in, so the newest text is what shows after the hold.
 
 // Kinds of change to the article's elements.
-const heldChangeKinds = new Set(['render', 'footnotes']);
+export const heldChangeKinds = new Set(['render', 'footnotes']);
 // Of those, the ones that replace the whole article, making earlier ones moot.
-const replacingChangeKinds = new Set(['render']);
+export const replacingChangeKinds = new Set(['render']);
 
-function createRenderHold() {
+export function createRenderHold() {
   let held = false;
   let waiting = [];
   // The text number of the render waiting, or -Infinity when none does.
@@ -70,7 +70,7 @@ function createRenderHold() {
 //   hold(), release()    around the main page's drawing
 //   count()              how many renders were asked for
 //   busy()               true while a text asked for is not shown yet
-function createArticleUpdates({ startQueue, showResult, showTimeout, addFootnotes }) {
+export function createArticleUpdates({ startQueue, showResult, showTimeout, addFootnotes }) {
   const hold = createRenderHold();
   let requested = 0;
   // The render after which the footnotes asked for last are added.

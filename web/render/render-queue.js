@@ -20,10 +20,12 @@
 //   busy()                true while a conversion runs or a text waits
 //   onResult(result, extra) with { html, postprocessed } or { error }
 
-const RENDER_TIMER_LATENESS_MS = 1000;
-const RENDER_TIMER_GRACE_MS = 500;
+import { applyPartsDelta } from './parts-delta.js';
 
-function createRenderQueue({ workerUrl, timeLimit, convertHere, onResult, onTimeout, now = () => performance.now() }) {
+export const RENDER_TIMER_LATENESS_MS = 1000;
+export const RENDER_TIMER_GRACE_MS = 500;
+
+export function createRenderQueue({ workerUrl, timeLimit, convertHere, onResult, onTimeout, now = () => performance.now() }) {
   let worker = null;
   let workerFailed = typeof Worker !== 'function';
   let running = null; // { id, text, extra, timer }
@@ -35,7 +37,7 @@ function createRenderQueue({ workerUrl, timeLimit, convertHere, onResult, onTime
   let held = { id: 0, parts: null };
 
   function startWorker() {
-    worker = new Worker(workerUrl);
+    worker = new Worker(workerUrl, { type: 'module' });
     held = { id: 0, parts: null };
     worker.onmessage = (event) => {
       const data = event.data;

@@ -9,36 +9,36 @@
 // would find them; a regular expression takes time quadratic in the length of runs
 // such as "-----" or of definitions left without a semicolon, so they are read by the
 // scanner below, which looks at each character a bounded number of times.
-const cssVariableReference = /var\(--([a-zA-Z0-9\-]+)\)/g;
+export const cssVariableReference = /var\(--([a-zA-Z0-9\-]+)\)/g;
 
 // Resolving may put values inside values, and a theme can make that grow without end
 // (each variable twice the one before): past this much work the theme is refused.
-const maxVariableWork = 4 * 1024 * 1024;
+export const maxVariableWork = 4 * 1024 * 1024;
 
-class ThemeTooComplexError extends Error {
+export class ThemeTooComplexError extends Error {
   constructor() {
     super('主题过于复杂');
     this.name = 'ThemeTooComplexError';
   }
 }
 
-function isNameCode(code) {
+export function isNameCode(code) {
   return (code >= 48 && code <= 57) || (code >= 65 && code <= 90) || (code >= 97 && code <= 122) || code === 45;
 }
 
 // The white space of "\s" in a regular expression.
-const whiteSpace = /\s/;
+export const whiteSpace = /\s/;
 
 // For each index, the first index at or after it whose character is in `chars`
 // (text length when none).
-function nextIndexTable(text, chars) {
+export function nextIndexTable(text, chars) {
   const table = new Int32Array(text.length + 1);
   table[text.length] = text.length;
   for (let i = text.length - 1; i >= 0; i -= 1) table[i] = chars.includes(text[i]) ? i : table[i + 1];
   return table;
 }
 
-function definitionScanner(css) {
+export function definitionScanner(css) {
   const n = css.length;
   const nextSemicolon = nextIndexTable(css, ';');
   const nextSpecial = nextIndexTable(css, ';()');
@@ -111,7 +111,7 @@ function definitionScanner(css) {
 
 // Replaces each reference in `text` whose name has a non-empty value in `values`
 // by `resolve(value)`; inserted text is not scanned again.
-function replaceVariableReferences(text, values, resolve) {
+export function replaceVariableReferences(text, values, resolve) {
   return text.replace(cssVariableReference, (reference, name) => {
     const value = values.get(name);
     return value ? resolve(value) : reference;
@@ -119,7 +119,7 @@ function replaceVariableReferences(text, values, resolve) {
 }
 
 // Removes every ":root", optional white space and its block up to the first "}".
-function removeRootBlocks(css) {
+export function removeRootBlocks(css) {
   const kept = [];
   let from = 0;
   let at = css.indexOf(':root');
@@ -144,7 +144,7 @@ function removeRootBlocks(css) {
 // Every resolvable var(--name) replaced by its value, and the :root blocks dropped, so the
 // sheet also works where definitions cannot reach (inline styles). Throws
 // ThemeTooComplexError when resolving would take more than a bounded amount of work.
-function replaceCSSVariables(css) {
+export function replaceCSSVariables(css) {
   const values = new Map();
   for (const [name, value] of definitionScanner(css)()) {
     values.set(name, value.trim().replace(/\n/g, ''));
@@ -172,13 +172,13 @@ function replaceCSSVariables(css) {
   return removeRootBlocks(replaced);
 }
 
-function firstSelectorText(rule) {
+export function firstSelectorText(rule) {
   if (!rule.prelude || rule.prelude.type !== 'SelectorList') return null;
   const first = rule.prelude.children.first;
   return first ? csstree.generate(first) : null;
 }
 
-function lastDeclaration(block, property) {
+export function lastDeclaration(block, property) {
   let found = null;
   block.children.forEach((node) => {
     if (node.type === 'Declaration' && node.property === property) found = node;
@@ -186,12 +186,12 @@ function lastDeclaration(block, property) {
   return found;
 }
 
-function rawDeclaration(property, value) {
+export function rawDeclaration(property, value) {
   return { type: 'Declaration', important: false, property, value: { type: 'Raw', value } };
 }
 
 // The user's code font family goes in front of the theme's families.
-function adjustCodeFontFamily(block, fontFamily) {
+export function adjustCodeFontFamily(block, fontFamily) {
   const declaration = lastDeclaration(block, 'font-family');
   if (declaration) {
     const oldValue = csstree.generate(declaration.value);
@@ -202,7 +202,7 @@ function adjustCodeFontFamily(block, fontFamily) {
 }
 
 // The user's code font size replaces the theme's.
-function adjustCodeFontSize(block, fontSize) {
+export function adjustCodeFontSize(block, fontSize) {
   let adjusted = false;
   block.children.forEach((node) => {
     if (node.type === 'Declaration' && node.property === 'font-size') {
@@ -218,7 +218,7 @@ function adjustCodeFontSize(block, fontSize) {
 
 // Works the code-block font settings into the theme's `#tavrin pre` and
 // `#tavrin pre code` rules (decided by the first selector of each rule).
-function modifyCodeblockCss(css, fontSize, fontFamily) {
+export function modifyCodeblockCss(css, fontSize, fontFamily) {
   const ast = csstree.parse(css, {
     context: 'stylesheet',
     positions: false,

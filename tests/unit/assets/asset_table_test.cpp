@@ -37,23 +37,27 @@ std::vector<Expected> expectedAssets() {
         {"desktop_style.css", kCss},
         {"mac_style.css", kCss},
         {"icon/tavrin.svg", kSvg},
-        {"marked/marked.min.js", kJs},
-        {"marked/marked_hljs.umd.min.js", kJs},
-        {"marked/front-matter+esm.js", kJs},
-        {"marked/js-yaml+esm.js", kJs},
-        {"highlight/highlight.min.js", kJs},
-        {"mathjax/tex-svg-full.min.js", kJs},
-        {"codemirror/lib/codemirror.js", kJs},
-        {"codemirror/lib/codemirror.css", kCss},
-        {"codemirror/modes/markdown/markdown.js", kJs},
-        {"codemirror/modes/xml/xml.js", kJs},
-        {"codemirror/modes/css/css.js", kJs},
+        {"vendor/marked/marked.min.js", kJs},
+        {"vendor/marked/marked_hljs.umd.min.js", kJs},
+        {"vendor/marked/front-matter+esm.js", kJs},
+        {"vendor/marked/js-yaml+esm.js", kJs},
+        {"vendor/highlight/highlight.min.js", kJs},
+        {"vendor/mathjax/tex-svg-full.min.js", kJs},
+        {"vendor/codemirror/lib/codemirror.js", kJs},
+        {"vendor/codemirror/lib/codemirror.css", kCss},
+        {"vendor/codemirror/modes/markdown/markdown.js", kJs},
+        {"vendor/codemirror/modes/xml/xml.js", kJs},
+        {"vendor/codemirror/modes/css/css.js", kJs},
         {"codemirror/theme/juejin.min.css", kCss},
-        {"csstree/csstree.js", kJs},
-        {"prettier/prettier.min.js", kJs},
-        {"prettier/postcss.js", kJs},
-        {"html2canvas/html2canvas.min.js", kJs},
-        {"micromodal/micromodal.min.js", kJs},
+        {"vendor/csstree/csstree.js", kJs},
+        {"vendor/prettier/standalone.mjs", kJs},
+        {"vendor/prettier/postcss.mjs", kJs},
+        {"vendor/marked/marked.esm.js", kJs},
+        {"vendor/marked/marked-highlight.esm.js", kJs},
+        {"vendor/highlight/highlight.esm.js", kJs},
+        {"vendor/csstree/csstree.esm.js", kJs},
+        {"vendor/html2canvas/html2canvas.min.js", kJs},
+        {"vendor/micromodal/micromodal.min.js", kJs},
     };
     for (const char* theme : {"gzh_default", "orangeheart", "rainbow", "lapis", "pie", "maize", "purple", "phycat",
                               "toutiao_default", "zhihu_default", "juejin_default", "medium_default"}) {
@@ -64,7 +68,7 @@ std::vector<Expected> expectedAssets() {
     }
     for (const char* style : {"atom-one-dark", "atom-one-light", "dracula", "github-dark", "github", "monokai",
                               "solarized-dark", "solarized-light", "xcode"}) {
-        list.push_back({std::string("highlight/styles/") + style + ".min.css", kCss});
+        list.push_back({std::string("vendor/highlight/styles/") + style + ".min.css", kCss});
     }
     return list;
 }
@@ -82,7 +86,7 @@ TEST(AssetTable, EveryAssetThePagesLoadIsPresentWithItsType) {
 }
 
 TEST(AssetTable, HighlightStylesCarryTheirCodeBoxBackground) {
-    auto asset = lookupAsset("/highlight/styles/monokai.min.css");
+    auto asset = lookupAsset("/vendor/highlight/styles/monokai.min.css");
     ASSERT_TRUE(asset);
     gsize size = 0;
     const auto* data = static_cast<const char*>(g_bytes_get_data(asset->bytes.get(), &size));
@@ -100,7 +104,7 @@ TEST(AssetTable, RootServesTheMainPage) {
 TEST(AssetTable, QueryAndFragmentAreIgnored) {
     EXPECT_TRUE(lookupAsset("/themes/lapis.css?v=2"));
     EXPECT_TRUE(lookupAsset("/index.html#top"));
-    EXPECT_TRUE(lookupAsset("/marked/front-matter%2Besm.js"));
+    EXPECT_TRUE(lookupAsset("/vendor/marked/front-matter%2Besm.js"));
 }
 
 TEST(AssetTable, UnknownAndClimbingPathsAreNotFound) {

@@ -1,0 +1,181 @@
+// The Markdown editor pane: one CodeMirror editor that reports every change and
+// scroll to the main page, takes the article from it and takes dropped files.
+
+import { getContent, postToMain, setContent, setTabInsertSpaces, useEditor } from '../core/code-editor.js';
+import { bindExternalLinks, exposePageState, getFileExtension, imgType } from '../utils.js';
+import { boundHighlighting } from './highlight-bounds.js';
+import { droppedFileFolder, setArticleFolder } from '../core/local-image-address.js';
+import { Uploader } from '../uploader.js';
+
+boundHighlighting(CodeMirror);
+
+const editor = CodeMirror(document.body, {
+  lineNumbers: false,
+  autofocus: true,
+  mode: 'markdown',
+  theme: 'juejin',
+  smartIndent: true,
+  tabSize: 2,
+  indentUnit: 2,
+  lineWrapping: true,
+  readOnly: false,
+  extraKeys: { 'Ctrl-I': 'indentAuto' },
+});
+useEditor(editor);
+
+// True while the editor scrolls because the main page asked it to.
+let isScrollingFromScript = false;
+
+// The editor's scroll offset as a share of its whole height.
+function scrollFraction() {
+  const { top, height } = editor.getScrollInfo();
+  return height > 0 ? top / height : 0;
+}
+
+// The scroll event this raises is swallowed by the scroll handler, which clears the
+// flag; so does the next animation frame, in case the event never comes. A scroll
+// that moves nothing raises no event and leaves the flag clear.
+function scroll(scrollFactor) {
+  const before = editor.getScrollInfo().top;
+  isScrollingFromScript = true;
+  editor.scrollTo(null, editor.getScrollInfo().height * scrollFactor);
+  if (editor.getScrollInfo().top === before) {
+    isScrollingFromScript = false;
+    return;
+  }
+  requestAnimationFrame(() => {
+    isScrollingFromScript = false;
+  });
+}
+
+function throwError(msg) {
+  postToMain({ type: 'onError', value: msg });
+}
+
+// ---- Dropped files --------------------------------------------------------------
+
+function isMarkdownFile(file) {
+  return file.type === 'text/markdown' || getFileExtension(file.name) === 'md';
+}
+
+// Reads as UTF-8 unless a byte-order mark names another encoding.
+function readDroppedMarkdown(file) {
+  // Asked at once: the host knows only the latest drop.
+  const folder = droppedFileFolder(file.name);
+  const reader = new FileReader();
+  reader.onload = async () => {
+    // Before the text, so that its first rendering finds its images.
+    setArticleFolder(await folder);
+    window.setContent(reader.result);
+  };
+  reader.onerror = () => throwError(`读取文件出错: ${reader.error}`);
+  reader.readAsText(file);
+}
+
+function onDropFiles(event) {
+  event.preventDefault();
+  const files = event.dataTransfer ? event.dataTransfer.files : null;
+  if (!files || files.length === 0) return;
+  const file = files[0];
+  if (isMarkdownFile(file)) {
+    readDroppedMarkdown(file);
+  } else if (imgType.includes(file.type)) {
+    insertDroppedImage(file, event);
+  } else {
+    throwError('不支持的文件类型');
+  }
+}
+
+// ---- Images: uploaded to the image host and linked into the text ----------------------
+
+function uploaderAvailable() {
+  return typeof Uploader === 'function';
+}
+
+async function uploadLocalImage(file) {
+  const overlay = document.getElementById('overlay');
+  overlay.style.display = 'flex';
+  try {
+    return await new Uploader().uploadImage(file);
+  } catch (error) {
+    throwError(String(error));
+    return undefined;
+  } finally {
+    overlay.style.display = 'none';
+  }
+}
+
+function onPaste(cm, event) {
+  const files = event.clipboardData ? event.clipboardData.files : null;
+  const file = files && files.length > 0 ? files[0] : null;
+  if (!file || !imgType.includes(file.type) || !uploaderAvailable()) return;
+  event.preventDefault();
+  uploadLocalImage(file).then((url) => {
+    if (url) cm.replaceSelection(`![](${url})`, 'end');
+  });
+}
+
+function insertDroppedImage(file, event) {
+  if (!uploaderAvailable()) return;
+  const dropPoint = editor.coordsChar({ left: event.pageX, top: event.pageY }, 'page');
+  uploadLocalImage(file).then((url) => {
+    if (!url) return;
+    const link = `![](${url})`;
+    editor.replaceRange(link, dropPoint);
+    editor.setCursor({ line: dropPoint.line, ch: dropPoint.ch + link.length });
+    editor.focus();
+  });
+}
+
+// ---- Page start -------------------------------------------------------------------
+
+editor.on('change', () => postToMain({ type: 'onChange', value: getContent() }));
+editor.on('paste', onPaste);
+editor.on('drop', (cm, event) => onDropFiles(event));
+
+editor.on('scroll', () => {
+  if (isScrollingFromScript) {
+    isScrollingFromScript = false;
+    return;
+  }
+  postToMain({ type: 'leftScroll', value: { y0: scrollFraction() } });
+});
+
+setTabInsertSpaces(true);
+
+window.addEventListener('message', (event) => {
+  if (event.origin !== location.origin || event.source !== window.parent) return;
+  const data = event.data;
+  // Through the window, where the page publishes it, so that a wrapper put there (a test
+  // counting replacements) sees every one.
+  if (data && data.type === 'onUpdate') window.setContent(data.value);
+});
+
+postToMain({ type: 'onReady' });
+
+document.addEventListener('click', () => postToMain({ clicked: true }));
+
+// Drops beside the editor (its margin) are handled as drops on it.
+document.addEventListener('dragover', (event) => event.preventDefault());
+document.addEventListener('drop', (event) => {
+  if (!event.target.closest || !event.target.closest('.CodeMirror')) onDropFiles(event);
+});
+
+// Puts the cursor at a place and scrolls the page so that it shows a third of the way
+// down, for the main window's pre-flight findings.
+function moveCursorTo(line, ch) {
+  const place = { line, ch };
+  editor.focus();
+  editor.setCursor(place);
+  const top = editor.charCoords(place, 'page').top;
+  window.scrollTo(0, Math.max(0, top - window.innerHeight / 3));
+}
+
+bindExternalLinks();
+
+// What the main page and the program's tests call on this window, and the state they
+// read; nothing else is global here.
+Object.assign(window, { editor, setContent, getContent, scroll, moveCursorTo });
+exposePageState({
+  isScrollingFromScript: [() => isScrollingFromScript, (value) => { isScrollingFromScript = value; }],
+});

@@ -1,0 +1,65 @@
+// The WeChat pre-flight check itself: the copy's figures against WeChat's limits, its
+// heaviest blocks and the findings of the article, in steps that let keys through.
+
+import { characterCount, findingTotal, htmlTextCharacterSteps, preflightFindingSteps, sizeLevel, utf8Length, utf8LengthSteps } from './findings.js';
+import { eachInSlices, runStepsPaused } from './steps.js';
+import { articleTitle, findFencedCodeBlocks, lineStarts, markdownReferenceSteps, positionAt } from './references.js';
+import { getWechatImageCdnPrefix } from '../utils.js';
+
+// Copies longer than this are not parsed whole (one step that cannot be cut into slices):
+// they are more than twice WeChat's limit, and are measured by a scan of their text.
+export const preflightParsedCopyLimit = 2000000;
+
+// `pause` is awaited between the steps; the copy's text is parsed as a paste would.
+// `footnotes`: whether the article's links become footnotes.
+export async function checkCopy(html, markdown, previewDocument, pause = () => undefined, parsedCopyLimit = preflightParsedCopyLimit,
+  footnotes = false) {
+  const copy = html.length <= parsedCopyLimit ? new DOMParser().parseFromString(html, 'text/html') : null;
+  await pause();
+  const figures = {
+    characters: copy ? characterCount(copy.body.textContent) : await runStepsPaused(htmlTextCharacterSteps(html), pause),
+    bytes: await runStepsPaused(utf8LengthSteps(html), pause),
+  };
+  const level = sizeLevel(figures);
+  await pause();
+  const heavyBlocks = level === 'ok' || !copy ? [] : await heavyBlocksOf(copy, previewDocument, markdown, pause);
+  await pause();
+  const findings = await runStepsPaused(preflightFindingSteps({
+    references: await runStepsPaused(markdownReferenceSteps(markdown), pause),
+    title: articleTitle(markdown),
+    figures,
+    heavyBlocks,
+    cdnPrefix: getWechatImageCdnPrefix(),
+    footnotes,
+  }), pause);
+  return { markdown, figures, level, findings, findingCount: findingTotal(findings) };
+}
+
+// The copy's formulas and code blocks with their sizes and places in the Markdown. The
+// copy keeps the preview's order, so the nth formula of the copy is the nth of the
+// preview, whose TeX source finds its place; code blocks pair with the fences in order.
+export async function heavyBlocksOf(copy, previewDocument, markdown, pause) {
+  const starts = lineStarts(markdown);
+  const blocks = [];
+  const live = previewDocument.querySelectorAll('#tavrin .block-equation, #tavrin .inline-equation');
+  let searchFrom = 0;
+  const measureFormula = (formula, i) => {
+    const container = live[i] ? live[i].querySelector('mjx-container') : null;
+    const tex = container ? container.getAttribute('math') : null;
+    let offset = tex ? markdown.indexOf(tex, searchFrom) : -1;
+    if (offset === -1) offset = searchFrom;
+    else searchFrom = offset + tex.length;
+    blocks.push({ kind: 'formula', bytes: utf8Length(formula.outerHTML), characters: 0, ...positionAt(starts, offset) });
+  };
+  await runStepsPaused(eachInSlices(copy.querySelectorAll('.block-equation, .inline-equation'), measureFormula), pause);
+  await pause();
+  const fences = findFencedCodeBlocks(markdown);
+  const measureCodeBlock = (pre, i) => blocks.push({
+    kind: 'code',
+    bytes: utf8Length(pre.outerHTML),
+    characters: characterCount(pre.textContent),
+    ...positionAt(starts, i < fences.length ? fences[i] : 0),
+  });
+  await runStepsPaused(eachInSlices(copy.querySelectorAll('pre'), measureCodeBlock), pause);
+  return blocks;
+}

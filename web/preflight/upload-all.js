@@ -1,0 +1,178 @@
+// "上传全部图片": uploads every image of the article that is not on WeChat's image CDN
+// through the image host's uploader, and puts the WeChat addresses into the Markdown in
+// one edit that a single undo takes back. An address used several times is uploaded
+// once; a failed image is reported with its place and reason and the others go on.
+// "取消" stops after the upload under way; what was uploaded is still put in, as one edit.
+// Uses the editor pane's editor (panel.js) and the uploader.
+
+import { bridge, getEnabledImageHost, getFileExtension, getWechatImageCdnPrefix, imgType } from '../utils.js';
+import { imageOrigin } from './findings.js';
+import { localImageSourceOf } from '../core/local-image-address.js';
+import { paneEditor } from './panel.js';
+import { showMessage } from '../core/message-box.js';
+import { findMarkdownReferences } from './references.js';
+import { Uploader } from '../uploader.js';
+
+export let uploadAllRunning = false;
+export let uploadAllCancelled = false;
+
+export const uploadExtensions = { 'image/png': 'png', 'image/jpeg': 'jpg', 'image/gif': 'gif', 'image/bmp': 'bmp', 'video/mp4': 'mp4' };
+
+export function setUploadProgress(text) {
+  document.getElementById('uploadAllProgress').textContent = text;
+}
+
+// A file name for the upload: the address's last path segment, with an extension that
+// matches the media type when it has none.
+export function uploadFileName(address, type) {
+  let name = '';
+  try {
+    const path = new URL(address, 'file:///').pathname;
+    name = decodeURIComponent(path.slice(path.lastIndexOf('/') + 1));
+  } catch {
+    name = '';
+  }
+  if (!name || name.length > 100) name = 'image';
+  const extension = uploadExtensions[type];
+  if (extension && getFileExtension(name) === '') name = `${name}.${extension}`;
+  return name;
+}
+
+export function mediaTypeOf(contentType) {
+  return String(contentType || '').split(';')[0].trim().toLowerCase();
+}
+
+export function fileOf(bytes, address, type) {
+  if (!imgType.includes(type)) throw new Error(`微信不接受这种图片格式：${type || '未知'}`);
+  return new File([bytes], uploadFileName(address, type), { type });
+}
+
+export function decodeDataAddress(address) {
+  const match = /^data:([^;,]*)((?:;[^;,]*)*),(.*)$/s.exec(address.trim());
+  if (!match) throw new Error('无法读取这个内嵌图片');
+  const type = mediaTypeOf(match[1]);
+  if (!/;base64/i.test(match[2])) return fileOf(new TextEncoder().encode(decodeURIComponent(match[3])), 'image', type);
+  const binary = atob(match[3].replace(/\s+/g, ''));
+  const bytes = new Uint8Array(binary.length);
+  for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
+  return fileOf(bytes, 'image', type);
+}
+
+export async function downloadForUpload(address) {
+  const url = address.startsWith('//') ? `https:${address}` : address;
+  const response = await bridge().httpFetch(url, { method: 'GET', responseType: 'binary' });
+  if (!response.ok) throw new Error(`下载失败：HTTP ${response.status}`);
+  const type = mediaTypeOf(response.headers && response.headers['content-type']);
+  return fileOf(Uint8Array.from(response.data), url, type);
+}
+
+// The image behind an address, as a file to upload.
+export async function readImageForUpload(address) {
+  const origin = imageOrigin(address, getWechatImageCdnPrefix());
+  if (origin === 'foreign') return downloadForUpload(address.trim());
+  if (origin === 'embedded') {
+    if (/^blob:/i.test(address.trim())) throw new Error('blob: 图片无法读取');
+    return decodeDataAddress(address);
+  }
+  return readLocalForUpload(address.trim());
+}
+
+// A picture on this computer, read the way the preview shows it (core/local-image-address.js).
+export async function readLocalForUpload(address) {
+  const scheme = /^([a-z][a-z0-9+.-]*):/i.exec(address);
+  if (scheme && scheme[1].toLowerCase() !== 'file') throw new Error(`无法读取 ${scheme[1]}: 地址的图片`);
+  const source = localImageSourceOf(address);
+  if (!source) throw new Error('文章不是从文件打开的，相对路径的图片无从查找');
+  const response = await fetch(source);
+  if (!response.ok) throw new Error(`读取失败：HTTP ${response.status}`);
+  const type = mediaTypeOf(response.headers.get('content-type'));
+  return fileOf(new Uint8Array(await response.arrayBuffer()), address, type);
+}
+
+export function failureReason(error) {
+  const text = String(error && error.message !== undefined ? error.message : error);
+  return text.replace(/^Error: /, '');
+}
+
+export async function uploadAllImages() {
+  if (uploadAllRunning) return;
+  const editor = paneEditor();
+  if (!editor) return;
+  const host = await getEnabledImageHost().catch(() => null);
+  if (!host) {
+    await showMessage('未启用图床，文章没有改动。请在“设置 → 图床设置 → 公众号图床”中打开开关，填写 AppID 和 AppSecret 后保存，再上传。');
+    return;
+  }
+  const cdnPrefix = getWechatImageCdnPrefix();
+  const pending = new Map();
+  for (const reference of findMarkdownReferences(editor.getValue())) {
+    if (reference.kind !== 'image' || imageOrigin(reference.address, cdnPrefix) === 'wechat') continue;
+    if (!pending.has(reference.address)) pending.set(reference.address, reference);
+  }
+  if (pending.size === 0) {
+    await showMessage('没有需要上传的图片：文章的图片都已在微信图床上。');
+    return;
+  }
+
+  uploadAllRunning = true;
+  uploadAllCancelled = false;
+  showUploadAllRunning(true);
+  const uploaded = new Map();
+  const failures = [];
+  try {
+    let done = 0;
+    for (const [address, reference] of pending) {
+      if (uploadAllCancelled) break;
+      setUploadProgress(`正在上传 ${done + 1} / ${pending.size}`);
+      try {
+        const url = await new Uploader().uploadImage(await readImageForUpload(address));
+        if (!url) throw new Error('图床没有返回地址');
+        uploaded.set(address, url);
+      } catch (error) {
+        failures.push({ reference, reason: failureReason(error) });
+      }
+      done++;
+    }
+    replaceImageAddresses(editor, uploaded);
+  } finally {
+    uploadAllRunning = false;
+    showUploadAllRunning(false);
+  }
+  setUploadProgress(`${uploadAllCancelled ? '已取消，' : ''}已上传 ${uploaded.size} / ${pending.size}`);
+  if (failures.length > 0) {
+    const lines = failures.map(({ reference, reason }) => `第 ${reference.line + 1} 行 ${reference.address}：${reason}`);
+    await showMessage(`${failures.length} 张图片上传失败：\n${lines.join('\n')}`, '上传全部图片');
+  }
+}
+
+// Asks the run to stop once the upload under way has finished.
+export function cancelUploadAllImages() {
+  if (!uploadAllRunning) return;
+  uploadAllCancelled = true;
+  document.getElementById('uploadAllCancelButton').disabled = true;
+  setUploadProgress('正在取消：等待当前图片上传完成…');
+}
+
+export function showUploadAllRunning(running) {
+  const cancel = document.getElementById('uploadAllCancelButton');
+  cancel.hidden = !running;
+  cancel.disabled = false;
+  document.getElementById('uploadAllImagesButton').disabled = running;
+}
+
+// Replaces the uploaded addresses in the text as it is now (the writer may have typed
+// meanwhile), in one editor operation, so one undo step takes the whole edit back.
+export function replaceImageAddresses(editor, uploaded) {
+  if (uploaded.size === 0) return;
+  const targets = findMarkdownReferences(editor.getValue())
+    .filter((reference) => reference.kind === 'image' && uploaded.has(reference.address))
+    .sort((a, b) => b.start - a.start)
+    // Reference-style images share their definition's address.
+    .filter((reference, i, all) => i === 0 || all[i - 1].start !== reference.start);
+  editor.operation(() => {
+    for (const reference of targets) {
+      editor.replaceRange(uploaded.get(reference.address), editor.posFromIndex(reference.start),
+        editor.posFromIndex(reference.end), '+uploadAll');
+    }
+  });
+}

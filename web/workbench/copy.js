@@ -1,0 +1,38 @@
+// The copy button: converts the article in the preview frame for the current platform
+// and puts the result on the clipboard. Uses the controller's `platform`,
+// `frameWindow` and `setButtonIcon` (main.js).
+
+import { platform, setButtonIcon } from '../main.js';
+import { frameWindow } from './frames.js';
+import { bridge } from '../utils.js';
+
+// Which converter of the preview frame serves a platform, and how its text is copied.
+// Juejin takes the Markdown itself as plain text; the others take HTML.
+export const copyTargets = {
+  gzh: { converter: 'getContentForGzh', command: 'write_html_to_clipboard' },
+  zhihu: { converter: 'getContentWithMathImg', command: 'write_html_to_clipboard' },
+  juejin: { converter: 'getPostprocessMarkdown', command: 'write_text_to_clipboard' },
+  medium: { converter: 'getContentForMedium', command: 'write_html_to_clipboard' },
+};
+export const defaultCopyTarget = { converter: 'getContent', command: 'write_html_to_clipboard' };
+
+export const COPY_CONFIRMATION_MS = 1000;
+export let copyIconTimer = null;
+
+// Completes once the button shows the check mark; the clipboard icon returns by timer.
+// A failed conversion or clipboard write shows nothing and leaves the icon as it is.
+// An empty result is copied too, so that a paste never gives what was copied before.
+export async function onCopy(button) {
+  const target = Object.hasOwn(copyTargets, platform) ? copyTargets[platform] : defaultCopyTarget;
+  try {
+    const text = await frameWindow('rightFrame')[target.converter]();
+    if (typeof text !== 'string') throw new Error('the converter gave no text');
+    await bridge().invokeCommand(target.command, { text });
+  } catch (error) {
+    console.error('复制失败:', error);
+    return;
+  }
+  clearTimeout(copyIconTimer);
+  setButtonIcon(button, 'checkIcon');
+  copyIconTimer = setTimeout(() => setButtonIcon(button, 'clipboardIcon'), COPY_CONFIRMATION_MS);
+}
