@@ -63,11 +63,11 @@ const editor = () => frame(driver, 'leftFrame');
 const editorText = () => editor().execute('return editor.getValue()');
 
 // Puts the article into the editor and waits for the check of exactly that text.
-async function checkArticle(text) {
+async function checkArticle(text, timeoutMs = 30000) {
   await editor().execute('setContent(arguments[0])', text);
   return waitFor(() => driver.executeScript(
     'return preflightResult && preflightResult.markdown === arguments[0] ? preflightResult : null', text),
-  30000, 'the pre-flight check of the article');
+  timeoutMs, 'the pre-flight check of the article');
 }
 
 // The copy's own figures: characters of its text, bytes of its HTML.
@@ -116,6 +116,59 @@ for (const fixture of sizeFixtures) {
   });
 }
 
+// The lower bound of the copy's size that the check takes from the preview alone.
+const previewFloor = () => driver.executeAsyncScript(`
+  const done = arguments[arguments.length - 1];
+  Promise.all([import('./preflight/copy-floor.js'), import('./preflight/steps.js')]).then(([floor, steps]) => {
+    const article = frameWindow('rightFrame').document.getElementById('tavrin');
+    done(steps.runSteps(floor.copySizeFloorSteps(article)));
+  });`);
+
+// A table of `rows` by `columns` cells of `cell` characters.
+const wideTable = (rows, columns, cell) => {
+  const row = (text) => `| ${Array.from({ length: columns }, (_, c) => text(c)).join(' | ')} |`;
+  return [row((c) => `h${c}`), row(() => '---'),
+    ...Array.from({ length: rows }, (_, r) => row((c) => `${r}.${c}.`.padEnd(cell, 'x')))].join('\n');
+};
+
+const floorArticles = [
+  ...sizeFixtures.map((fixture) => fixture.text),
+  `# 表格\n\n${wideTable(30, 6, 12)}`,
+  '# Code\n\n```js\nconst a = 1;\n\n  if (a) { run("<x>"); }\n```\n\n- one\n  - two\n    1. three\n\n> quote with **bold** & <em>html</em>',
+  '# Raw\n\n<div onclick="x()">kept <script>alert(1)</script><style>p{color:red}</style></div>\n\n<template><p>never</p></template>\n\nText $x^2$ and $$y$$ with a [link](https://example.com/a) and ![](data:image/png;base64,iVBORw0KGgo=)',
+];
+
+test('the lower bound the check takes from the preview is never above the copy itself', async () => {
+  for (const text of floorArticles) {
+    await checkArticle(text);
+    const [floor, copy] = [await previewFloor(), await copyFigures()];
+    assert.ok(floor.bytes <= copy.bytes && floor.characters <= copy.characters,
+      `${text.slice(0, 30)}: bound ${JSON.stringify(floor)}, copy ${JSON.stringify(copy)}`);
+  }
+});
+
+test('an article past the byte limit by its text alone is checked without converting it', async () => {
+  await driver.executeScript(`const preview = frameWindow('rightFrame');
+    const convert = preview.getContentForGzh;
+    window.conversions = 0;
+    window.convertForWechat = convert;
+    preview.getContentForGzh = (...args) => { window.conversions += 1; return convert(...args); };`);
+  try {
+    const result = await checkArticle(`# 大表格\n\n${wideTable(200, 40, 130)}`);
+    assert.equal(await driver.executeScript('return window.conversions'), 0);
+    assert.equal(result.level, 'error');
+    assert.equal(result.figures.atLeast, true);
+    assert.ok(result.figures.bytes > 1000000, JSON.stringify(result.figures));
+    const status = await statusShown();
+    assert.equal(status.level, 'error');
+    assert.match(status.text, /字 · 至少 1\.\d\d MB \/ 1 MB/);
+    const copy = await copyFigures();
+    assert.ok(result.figures.bytes <= copy.bytes && result.figures.characters <= copy.characters);
+  } finally {
+    await driver.executeScript(`frameWindow('rightFrame').getContentForGzh = window.convertForWechat;`);
+  }
+});
+
 test('the code blocks and formulas that weigh most are found at their places', async () => {
   const code = Array.from({ length: 300 }, (_, i) => `const value${i} = compute(${i}, "text", [1, 2, 3]);`);
   const text = ['# 标题', '', 'Some text', '', '```js', ...code, '```', '', formulas(57)].join('\n');
@@ -156,7 +209,8 @@ test('a very large article lists the first hundred findings of each kind and cou
     Array.from({ length: 3000 }, (_, i) => `[l${i}](https://example.com/${i})`).join(' '), '',
     ...Array.from({ length: 120 }, (_, i) => `[a](#part${i})`)];
   const text = lines.join('\n');
-  const result = await checkArticle(text);
+  // Its 1,500 missing pictures keep the preview busy a while on a loaded machine.
+  const result = await checkArticle(text, 90000);
   const listed = (kind) => result.findings.filter((f) => f.kind === kind).length;
   assert.deepEqual([listed('image-local'), listed('link-external'), listed('link-anchor')], [100, 100, 100]);
   assert.deepEqual(result.findings.filter((f) => f.kind === 'more').map((f) => [f.of, f.count, f.line]),

@@ -23,6 +23,21 @@ export async function checkCopy(html, markdown, previewDocument, pause = () => u
   const level = sizeLevel(figures);
   await pause();
   const heavyBlocks = level === 'ok' || !copy ? [] : await heavyBlocksOf(copy, previewDocument, markdown, pause);
+  return checkArticle(markdown, figures, level, heavyBlocks, pause, footnotes);
+}
+
+// The check of an article whose copy is known to be past WeChat's byte limit without
+// converting it (copy-floor.js): `floor` is the bound, shown as at least so much; the
+// heaviest blocks are weighed as the preview holds them, which puts them in the order
+// their copies would have.
+export async function checkPastLimit(floor, markdown, previewDocument, pause = () => undefined, footnotes = false) {
+  const figures = { characters: floor.characters, bytes: floor.bytes, atLeast: true };
+  const article = previewDocument.getElementById('tavrin');
+  const heavyBlocks = await heavyBlocksOf(article, previewDocument, markdown, pause);
+  return checkArticle(markdown, figures, sizeLevel(figures), heavyBlocks, pause, footnotes);
+}
+
+async function checkArticle(markdown, figures, level, heavyBlocks, pause, footnotes) {
   await pause();
   const findings = await runStepsPaused(preflightFindingSteps({
     references: await runStepsPaused(markdownReferenceSteps(markdown), pause),
@@ -35,7 +50,7 @@ export async function checkCopy(html, markdown, previewDocument, pause = () => u
   return { markdown, figures, level, findings, findingCount: findingTotal(findings) };
 }
 
-// The copy's formulas and code blocks with their sizes and places in the Markdown. The
+// The formulas and code blocks of the copy (or of the article) with their sizes and places in the Markdown. The
 // copy keeps the preview's order, so the nth formula of the copy is the nth of the
 // preview, whose TeX source finds its place; code blocks pair with the fences in order.
 export async function heavyBlocksOf(copy, previewDocument, markdown, pause) {

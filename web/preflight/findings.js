@@ -112,10 +112,12 @@ export function formatBytes(bytes) {
   return `${(bytes / 1000000).toFixed(2)} MB`;
 }
 
-// The compact status text: "12,345 / 20,000 字 · 356 KB / 1 MB".
+// The compact status text: "12,345 / 20,000 字 · 356 KB / 1 MB", or with "至少" before
+// the bytes when they are a lower bound (figures.atLeast).
 export function statusText(figures) {
   const count = (n) => n.toLocaleString('en-US');
-  return `${count(figures.characters)} / ${count(wechatLimits.characters)} 字 · ${formatBytes(figures.bytes)} / 1 MB`;
+  const bytes = (figures.atLeast ? '至少 ' : '') + formatBytes(figures.bytes);
+  return `${count(figures.characters)} / ${count(wechatLimits.characters)} 字 · ${bytes} / 1 MB`;
 }
 
 // Where an image lives, as far as a paste into WeChat is concerned: 'wechat' (on the

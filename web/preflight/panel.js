@@ -5,8 +5,10 @@
 // The main window hands in, once, an accessor of what the check needs of it.
 
 import { cancelUploadAllImages, uploadAllImages } from './upload-all.js';
-import { statusText } from './findings.js';
-import { checkCopy } from './check.js';
+import { statusText, wechatLimits } from './findings.js';
+import { checkCopy, checkPastLimit } from './check.js';
+import { copySizeFloorSteps } from './copy-floor.js';
+import { runStepsPaused } from './steps.js';
 
 // `workbench()` gives { content, platform, footnotes, preview, editorPane }: the article
 // text, the chosen platform, whether links become footnotes, and the two pane windows.
@@ -92,28 +94,42 @@ export function schedulePreflightCheck() {
 export async function runPreflightCheck() {
   const run = ++preflightRun;
   const preview = workbench().preview;
-  if (!preview || typeof preview.getContentForGzh !== 'function') return null;
+  if (!preview || ['getContentForGzh', 'isRendering', 'renderCount'].some((name) => typeof preview[name] !== 'function')) {
+    return null;
+  }
+  const article = preview.document.getElementById('tavrin');
+  if (!article) return null;
+  const markdown = workbench().content;
+  const footnotes = workbench().footnotes;
+  const current = () => run === preflightRun && workbench().platform === 'gzh';
   // The figures are those of the text shown: a text still being rendered is checked
   // once it is shown.
-  const rendering = () => typeof preview.isRendering === 'function' && preview.isRendering();
-  if (rendering()) {
+  const recheckLater = () => {
     schedulePreflightCheck();
     return null;
-  }
-  const markdown = workbench().content;
-  const onWechat = () => workbench().platform === 'gzh';
+  };
+  if (preview.isRendering()) return recheckLater();
   const started = performance.now();
-  // In steps that let keys typed meanwhile through; the copy reuses the text.
-  const html = await preview.getContentForGzh({ background: true });
-  if (run !== preflightRun || !onWechat() || typeof html !== 'string' || html === '') return null;
-  await preflightPause();
-  if (run !== preflightRun || !onWechat()) return null;
-  if (rendering()) {
-    schedulePreflightCheck();
-    return null;
+  const renders = preview.renderCount();
+  // An article whose copy is past WeChat's byte limit already by a lower bound of its
+  // size is not converted: the conversion of so large an article has steps far longer
+  // than a key may wait, and would only tell what the bound tells.
+  const floor = await runStepsPaused(copySizeFloorSteps(article), preflightPause);
+  if (!current()) return null;
+  if (preview.isRendering() || preview.renderCount() !== renders) return recheckLater();
+  let result;
+  if (floor.bytes > wechatLimits.bytes) {
+    result = await checkPastLimit(floor, markdown, preview.document, preflightPause, footnotes);
+  } else {
+    // In steps that let keys typed meanwhile through; the copy reuses the text.
+    const html = await preview.getContentForGzh({ background: true });
+    if (!current() || typeof html !== 'string' || html === '') return null;
+    await preflightPause();
+    if (!current()) return null;
+    if (preview.isRendering()) return recheckLater();
+    result = await checkCopy(html, markdown, preview.document, preflightPause, undefined, footnotes);
   }
-  const result = await checkCopy(html, markdown, preview.document, preflightPause, undefined, workbench().footnotes);
-  if (run !== preflightRun || !onWechat()) return null;
+  if (!current()) return null;
   preflightResult = result;
   preflightLastCostMs = performance.now() - started;
   showPreflightStatus();

@@ -1,0 +1,58 @@
+// A lower bound of the WeChat copy's size, read from the preview's article without
+// converting it. The copy keeps every element and every text the preview shows and only
+// adds to them (styles written inline, formulas as SVG, line feeds of code as `br`);
+// what it drops (scripts, raw-text elements, templates) is not counted here, and neither
+// are formulas, whose copy is made of other elements. Each element counts as the
+// shortest tags it can be written with, each text as its UTF-8 bytes, and the characters
+// as the text's less its line feeds. So when this bound is already past WeChat's byte
+// limit, the copy is too, and a huge article need not be converted, in steps far longer
+// than a key may wait, to learn that.
+
+import { RAW_TEXT_QUERY, SCRIPT_ELEMENTS, UNSEEN_CONTENT_QUERY } from '../publish/no-script.js';
+import { characterCount, utf8Length } from './findings.js';
+
+const UNCOUNTED_ELEMENTS = new Set([
+  ...SCRIPT_ELEMENTS, ...RAW_TEXT_QUERY.split(','), UNSEEN_CONTENT_QUERY, 'mjx-container',
+]);
+// Node types, by number: the walk also runs over nodes of another frame's document.
+const ELEMENT_NODE = 1;
+const TEXT_NODE = 3;
+const VOID_ELEMENTS = new Set(['area', 'br', 'col', 'embed', 'hr', 'img', 'input', 'link', 'meta', 'source', 'track', 'wbr']);
+
+function lineFeeds(text) {
+  let count = 0;
+  for (let at = text.indexOf('\n'); at !== -1; at = text.indexOf('\n', at + 1)) count++;
+  return count;
+}
+
+// Yields between slices of `slice` nodes; returns { characters, bytes }. Walks without
+// recursion (an article may nest elements very deep). A node taken out of the article
+// during a pause ends the walk early, which only lowers the bound: the caller checks
+// that no render came in between.
+export function* copySizeFloorSteps(article, slice = 500) {
+  let characters = 0;
+  let bytes = 0;
+  let visited = 0;
+  let node = article;
+  while (node) {
+    if (++visited % slice === 0) yield;
+    let descend = false;
+    if (node.nodeType === ELEMENT_NODE) {
+      const name = node.localName;
+      if (!UNCOUNTED_ELEMENTS.has(name)) {
+        bytes += VOID_ELEMENTS.has(name) ? name.length + 2 : 2 * name.length + 5;
+        descend = true;
+      }
+    } else if (node.nodeType === TEXT_NODE) {
+      characters += characterCount(node.data) - lineFeeds(node.data);
+      bytes += utf8Length(node.data);
+    }
+    if (descend && node.firstChild) {
+      node = node.firstChild;
+      continue;
+    }
+    while (node && node !== article && !node.nextSibling) node = node.parentNode;
+    node = node && node !== article ? node.nextSibling : null;
+  }
+  return { characters, bytes };
+}
