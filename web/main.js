@@ -196,14 +196,21 @@ export async function getThemeText(themeId) {
 }
 
 export async function onUpdate() {
-  const highlightCss = await fetchAssetText(highlightSheetPath(codeblockSettings.hightlightTheme));
-  const themeValue = await themeTextForPreview(selectedTheme, customThemeContent);
+  await sendPreviewStyles(codeblockSettings, { withPreviewMode: true });
+}
+
+// Gives the preview the text of theme `themeId` (by default the one selected once the
+// highlight sheet is read) and the highlight sheet of `settings`, with the preview
+// mode when asked, then schedules the pre-flight check.
+async function sendPreviewStyles(settings, { themeId, withPreviewMode = false } = {}) {
+  const highlightCss = await fetchAssetText(highlightSheetPath(settings.hightlightTheme));
+  const themeValue = await themeTextForPreview(themeId ?? selectedTheme, customThemeContent);
   postToFrame('rightFrame', {
     type: MESSAGE_TYPES.update,
     highlightCss,
-    previewMode,
+    ...(withPreviewMode ? { previewMode } : {}),
     themeValue,
-    codeblockSettings,
+    codeblockSettings: settings,
   });
   schedulePreflightCheck();
 }
@@ -264,16 +271,7 @@ export async function changeTheme(theme) {
   selectedTheme = theme;
   try {
     customThemeContent = await getThemeText(theme);
-    const settings = onGzh ? codeblockSettings : defaultCodeblockSettings;
-    const highlightCss = await fetchAssetText(highlightSheetPath(settings.hightlightTheme));
-    const themeValue = await themeTextForPreview(theme, customThemeContent);
-    postToFrame('rightFrame', {
-      type: MESSAGE_TYPES.update,
-      highlightCss,
-      themeValue,
-      codeblockSettings: settings,
-    });
-    schedulePreflightCheck();
+    await sendPreviewStyles(onGzh ? codeblockSettings : defaultCodeblockSettings, { themeId: theme });
     if (onGzh) localStorage.setItem(STORED_KEYS.gzhTheme, selectedTheme);
   } catch (error) {
     await reportReadError(error, 'Error reading file');
