@@ -2,8 +2,7 @@
 // one tall JPEG picture. A copy of the preview's article is prepared here (images as data
 // addresses, formulas as bare drawings), parked out of sight in the preview's own
 // document, where the theme styles it like the article, and drawn there by html2canvas.
-// Uses the controller's `frameWindow`, `showMessage` and `errorText` (main.js) and
-// `downloadImage` and `writeAsBinary` (utils.js).
+// Formulas are flattened as the WeChat copy flattens them (publish/formulas.js).
 
 import { frameWindow } from './frames.js';
 import { errorText, reportFailure, showMessage } from '../core/message-box.js';
