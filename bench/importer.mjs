@@ -13,7 +13,7 @@ import { loadPageScripts, pageContext } from '../tests/render/page-scripts.mjs';
 
 const require = createRequire(import.meta.url);
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
-const page = loadPageScripts(['csstree/handler.js'], pageContext({
+const page = loadPageScripts(['core/css-parse.js', 'csstree/handler.js'], pageContext({
   prettier: require('prettier/standalone'),
   prettierPlugins: { postcss: require('prettier/plugins/postcss') },
 }));

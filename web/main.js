@@ -4,7 +4,7 @@
 // modules of their own (workbench/, preflight/).
 
 import { bindExternalLinks, bridge, defaultCodeblockSettings, downloadImage, exposePageState, getCodeblockSettings, getCustomImageHosts, gzhImageHost, readAsText, replaceBridge, saveCustomImageHosts } from './utils.js';
-import { getCustomThemeById, replaceGetCustomThemeById, resolveStoredTheme } from './workbench/theme-repository.js';
+import { customThemeRowId, getCustomThemeById, isCustomThemeId, replaceGetCustomThemeById, resolveStoredTheme } from './workbench/theme-repository.js';
 import { loadCustomThemes } from './workbench/theme-list.js';
 import { bindHelpBubble, deleteCustomTheme, loadCustomTheme, openCssFile, saveCustomTheme, showCssEditor, updateThemePreview } from './workbench/theme-editor.js';
 import { reportReadError, showMessage } from './core/message-box.js';
@@ -20,6 +20,8 @@ import { start } from './workbench/startup.js';
 import { appOrigin, frameWindow, postToFrame } from './workbench/frames.js';
 import { displayThemeOverlay, hideMenu, hideThemeOverlay } from './workbench/menus.js';
 import { openMarkdownFile, openSettings, saveSettings } from './workbench/file-actions.js';
+import { MESSAGE_TYPES } from './core/message-types.js';
+import { STORED_KEYS } from './core/stored-keys.js';
 
 export let selectedTheme = 'gzh_default';
 export let codeblockSettings = getCodeblockSettings();
@@ -55,21 +57,21 @@ export function setCustomThemeDraft(text) {
 
 // Each message type with the one frame allowed to send it.
 export const messageHandlers = {
-  onReady: { from: 'leftFrame', handle: onEditorReady },
-  onRightReady: { from: 'rightFrame', handle: onPreviewReady },
-  onChange: { from: 'leftFrame', handle: (data) => onEditorChange(data.value) },
-  leftScroll: { from: 'leftFrame', handle: (data) => relayScroll('rightFrame', data.value) },
-  rightScroll: { from: 'rightFrame', handle: (data) => relayScroll('leftFrame', data.value) },
-  onReadyCss: { from: 'cssLeftFrame', handle: () => loadCustomTheme() },
-  onChangeCss: {
+  [MESSAGE_TYPES.editorReady]: { from: 'leftFrame', handle: onEditorReady },
+  [MESSAGE_TYPES.previewReady]: { from: 'rightFrame', handle: onPreviewReady },
+  [MESSAGE_TYPES.editorChange]: { from: 'leftFrame', handle: (data) => onEditorChange(data.value) },
+  [MESSAGE_TYPES.editorScroll]: { from: 'leftFrame', handle: (data) => relayScroll('rightFrame', data.value) },
+  [MESSAGE_TYPES.previewScroll]: { from: 'rightFrame', handle: (data) => relayScroll('leftFrame', data.value) },
+  [MESSAGE_TYPES.cssEditorReady]: { from: 'cssLeftFrame', handle: () => loadCustomTheme() },
+  [MESSAGE_TYPES.cssEditorChange]: {
     from: 'cssLeftFrame',
     handle: (data) => {
       customThemeDraft = data.value;
       updateThemePreview();
     },
   },
-  onError: { from: 'leftFrame', handle: (data) => showMessage(String(data.value)) },
-  onHighlightChange: {
+  [MESSAGE_TYPES.editorError]: { from: 'leftFrame', handle: (data) => showMessage(String(data.value)) },
+  [MESSAGE_TYPES.codeblockSettingsChange]: {
     from: 'settingsFrame',
     handle: (data) => {
       codeblockSettings = data.value;
@@ -154,13 +156,13 @@ export async function load() {
     }
     content = article;
     articleSentToEditor = content;
-    postToFrame('leftFrame', { type: 'onUpdate', value: content });
+    postToFrame('leftFrame', { type: MESSAGE_TYPES.update, value: content });
 
-    const storedTheme = localStorage.getItem('gzhTheme');
+    const storedTheme = localStorage.getItem(STORED_KEYS.gzhTheme);
     const restored = await resolveStoredTheme(storedTheme || 'gzh_default');
     selectedTheme = restored.id;
     customThemeContent = restored.text;
-    if (storedTheme && restored.id !== storedTheme) localStorage.setItem('gzhTheme', restored.id);
+    if (storedTheme && restored.id !== storedTheme) localStorage.setItem(STORED_KEYS.gzhTheme, restored.id);
     markSelectedTheme();
     await onUpdate();
   } catch (error) {
@@ -187,21 +189,28 @@ export function highlightSheetPath(highlightTheme) {
 
 // The style sheet text of a theme id; empty when a custom theme no longer exists.
 export async function getThemeText(themeId) {
-  if (themeId.startsWith('customTheme')) {
-    return (await getCustomThemeById(themeId.slice('customTheme'.length))) ?? '';
+  if (isCustomThemeId(themeId)) {
+    return (await getCustomThemeById(customThemeRowId(themeId))) ?? '';
   }
   return fetchAssetText(`themes/${themeId}.css`);
 }
 
 export async function onUpdate() {
-  const highlightCss = await fetchAssetText(highlightSheetPath(codeblockSettings.hightlightTheme));
-  const themeValue = await themeTextForPreview(selectedTheme, customThemeContent);
+  await sendPreviewStyles(codeblockSettings, { withPreviewMode: true });
+}
+
+// Gives the preview the text of theme `themeId` (by default the one selected once the
+// highlight sheet is read) and the highlight sheet of `settings`, with the preview
+// mode when asked, then schedules the pre-flight check.
+async function sendPreviewStyles(settings, { themeId, withPreviewMode = false } = {}) {
+  const highlightCss = await fetchAssetText(highlightSheetPath(settings.hightlightTheme));
+  const themeValue = await themeTextForPreview(themeId ?? selectedTheme, customThemeContent);
   postToFrame('rightFrame', {
-    type: 'onUpdate',
+    type: MESSAGE_TYPES.update,
     highlightCss,
-    previewMode,
+    ...(withPreviewMode ? { previewMode } : {}),
     themeValue,
-    codeblockSettings,
+    codeblockSettings: settings,
   });
   schedulePreflightCheck();
 }
@@ -210,8 +219,8 @@ export async function onUpdate() {
 // rendering. After a safe start it renders nothing until the writer goes on (workbench/safe-mode.js).
 export function onContentChange() {
   if (!safeMode) {
-    postToFrame('rightFrame', { type: 'onContentChange', content });
-    if (isFootnotes) postToFrame('rightFrame', { type: 'onFootnoteChange' });
+    postToFrame('rightFrame', { type: MESSAGE_TYPES.contentChange, content });
+    if (isFootnotes) postToFrame('rightFrame', { type: MESSAGE_TYPES.footnoteChange });
   }
   schedulePreflightCheck();
 }
@@ -228,7 +237,7 @@ export function onPeviewModeChange(button) {
     previewMode = 'style.css';
     setButtonIcon(button, 'desktopIcon');
   }
-  postToFrame('rightFrame', { type: 'onPeviewModeChange', previewMode });
+  postToFrame('rightFrame', { type: MESSAGE_TYPES.previewModeChange, previewMode });
 }
 
 export function onFootnoteChange(button) {
@@ -236,7 +245,7 @@ export function onFootnoteChange(button) {
   button.classList.toggle('active', isFootnotes);
   button.setAttribute('aria-pressed', String(isFootnotes));
   if (isFootnotes) {
-    if (!safeMode) postToFrame('rightFrame', { type: 'onFootnoteChange' });
+    if (!safeMode) postToFrame('rightFrame', { type: MESSAGE_TYPES.footnoteChange });
     schedulePreflightCheck();
   } else {
     onContentChange();
@@ -253,7 +262,7 @@ export async function changePlatform(selectedPlatform) {
     document.getElementById(id).style.display = onGzh ? '' : 'none';
   }
   platform = selectedPlatform;
-  const theme = onGzh ? localStorage.getItem('gzhTheme') || 'gzh_default' : `${platform}_default`;
+  const theme = onGzh ? localStorage.getItem(STORED_KEYS.gzhTheme) || 'gzh_default' : `${platform}_default`;
   await changeTheme(theme);
 }
 
@@ -262,17 +271,8 @@ export async function changeTheme(theme) {
   selectedTheme = theme;
   try {
     customThemeContent = await getThemeText(theme);
-    const settings = onGzh ? codeblockSettings : defaultCodeblockSettings;
-    const highlightCss = await fetchAssetText(highlightSheetPath(settings.hightlightTheme));
-    const themeValue = await themeTextForPreview(theme, customThemeContent);
-    postToFrame('rightFrame', {
-      type: 'onUpdate',
-      highlightCss,
-      themeValue,
-      codeblockSettings: settings,
-    });
-    schedulePreflightCheck();
-    if (onGzh) localStorage.setItem('gzhTheme', selectedTheme);
+    await sendPreviewStyles(onGzh ? codeblockSettings : defaultCodeblockSettings, { themeId: theme });
+    if (onGzh) localStorage.setItem(STORED_KEYS.gzhTheme, selectedTheme);
   } catch (error) {
     await reportReadError(error, 'Error reading file');
   }

@@ -39,6 +39,7 @@ import { handleImages, revertImages } from './preview/wechat-images.js';
 import { addFootnotes, removeFootnotes } from './preview/footnotes.js';
 import { buildArticle, imageMarkup, prepareNewNodes } from './preview/image-reuse.js';
 import { reportScrolls, scroll, scrollingFromScript, setScrollingFromScript } from './preview/scroll-sync.js';
+import { MESSAGE_TYPES } from './core/message-types.js';
 
 // The typesetter reads its configuration when it loads, after this module.
 window.MathJax = mathJaxConfig;
@@ -404,12 +405,12 @@ reportScrolls(postToParent);
 // Messages
 
 const messageHandlers = {
-  onUpdate,
-  onContentChange: (data) => requestRender(data.content),
-  onPeviewModeChange: (data) => {
+  [MESSAGE_TYPES.update]: onUpdate,
+  [MESSAGE_TYPES.contentChange]: (data) => requestRender(data.content),
+  [MESSAGE_TYPES.previewModeChange]: (data) => {
     if (data.previewMode) setPreviewMode(data.previewMode);
   },
-  onFootnoteChange: () => requestFootnotes(),
+  [MESSAGE_TYPES.footnoteChange]: () => requestFootnotes(),
 };
 
 // Only the parent (the main page) drives this page. Opened on its own, the page is its
@@ -425,7 +426,7 @@ window.addEventListener('message', (event) => {
 
 document.addEventListener('click', () => postToParent({ clicked: true }));
 
-window.addEventListener('load', () => postToParent({ type: 'onRightReady' }));
+window.addEventListener('load', () => postToParent({ type: MESSAGE_TYPES.previewReady }));
 
 setPreviewSource(() => ({ customCss, highlightCss, macStyle, postprocessMarkdown, revertImages, carryLocalImages }));
 

@@ -5,13 +5,14 @@
 
 import { bridge, getCustomImageHosts, getEnabledImageHost, isPlainRecord, saveCustomImageHosts } from './utils.js';
 import { markdownImageAddress } from './core/upload-address.js';
+import { STORED_KEYS } from './core/stored-keys.js';
 
 // WeChat's API host. Kept as a local-storage setting, not shown in the settings page,
 // so that a user behind a proxy (or a test with its own server) can point it elsewhere.
 export const defaultWechatApiBase = 'https://api.weixin.qq.com';
 
 export function getWechatApiBase() {
-  const stored = localStorage.getItem('wechatApiBase');
+  const stored = localStorage.getItem(STORED_KEYS.wechatApiBase);
   return (stored ? stored : defaultWechatApiBase).replace(/\/+$/, '');
 }
 

@@ -2,6 +2,8 @@
 // itself (the converter worker imports it too); pages call what they need.
 
 import { localImageSourceOf, readLocalImageAsDataUrl } from './core/local-image-address.js';
+import { base64DataAddress } from './core/base64.js';
+import { STORED_KEYS } from './core/stored-keys.js';
 
 // The host bridge lives on the top window; frames reach it through their parent.
 // In the preview frame `window.tavrin` names the article element (id "tavrin"), so
@@ -28,19 +30,6 @@ export const builtinThemes = [
   { id: 'phycat', name: '物理猫-薄荷', author: 'Tavrin 设计' },
 ];
 
-// Code highlight styles; the sheet of each is vendor/highlight/styles/<id>.min.css.
-export const highlightThemes = [
-  { id: 'atom-one-dark' },
-  { id: 'atom-one-light' },
-  { id: 'dracula' },
-  { id: 'github-dark' },
-  { id: 'github' },
-  { id: 'monokai' },
-  { id: 'solarized-dark' },
-  { id: 'solarized-light' },
-  { id: 'xcode' },
-];
-
 // Media types that may be uploaded as images.
 export const imgType = ['image/bmp', 'image/png', 'image/jpeg', 'image/gif', 'video/mp4'];
 
@@ -53,7 +42,7 @@ export function writeAsBinary(path, bytes) {
 }
 
 export function setLastArticle(text) {
-  localStorage.setItem('lastArticle', text);
+  localStorage.setItem(STORED_KEYS.lastArticle, text);
 }
 
 // The text after the last dot, in its own case; empty when there is no usable dot.
@@ -111,12 +100,12 @@ export const defaultCodeblockSettings = Object.freeze({
 
 // A record written by another version may lack keys: those take their defaults.
 export function getCodeblockSettings() {
-  const stored = readStoredJson('codeblockSettings');
+  const stored = readStoredJson(STORED_KEYS.codeblockSettings);
   return { ...defaultCodeblockSettings, ...(isPlainRecord(stored) ? stored : {}) };
 }
 
 export function saveCodeblockSettings(settings) {
-  localStorage.setItem('codeblockSettings', JSON.stringify(settings));
+  localStorage.setItem(STORED_KEYS.codeblockSettings, JSON.stringify(settings));
 }
 
 export const gzhImageHost = Object.freeze({
@@ -153,7 +142,7 @@ export function withoutSecrets(hosts) {
 // older version left in plain text are used as they are, moved to the credential store
 // and removed from local storage.
 export async function getCustomImageHosts() {
-  const stored = readStoredJson('customImageHosts');
+  const stored = readStoredJson(STORED_KEYS.customImageHosts);
   const hosts = Array.isArray(stored) && stored.every(isPlainRecord)
     ? stored.map((host) => ({ ...host }))
     : defaultImageHosts.map((host) => ({ ...host }));
@@ -170,7 +159,7 @@ export async function getCustomImageHosts() {
     }
   }
   if (movedPlainSecrets) {
-    localStorage.setItem('customImageHosts', JSON.stringify(withoutSecrets(hosts)));
+    localStorage.setItem(STORED_KEYS.customImageHosts, JSON.stringify(withoutSecrets(hosts)));
   }
   return hosts;
 }
@@ -183,7 +172,7 @@ export async function saveCustomImageHosts(hosts) {
       else await bridge().deleteSecret(name);
     }
   }
-  localStorage.setItem('customImageHosts', JSON.stringify(withoutSecrets(hosts)));
+  localStorage.setItem(STORED_KEYS.customImageHosts, JSON.stringify(withoutSecrets(hosts)));
 }
 
 export async function getEnabledImageHost() {
@@ -196,7 +185,7 @@ export async function getEnabledImageHost() {
 export const defaultWechatImageCdnPrefix = 'https://mmbiz.qpic.cn';
 
 export function getWechatImageCdnPrefix() {
-  const stored = localStorage.getItem('wechatImageCdnPrefix');
+  const stored = localStorage.getItem(STORED_KEYS.wechatImageCdnPrefix);
   return stored ? stored : defaultWechatImageCdnPrefix;
 }
 
@@ -227,22 +216,6 @@ export function getCache(key) {
   return imageCache.get(key);
 }
 
-// Standard Base64 with padding and no line breaks, of an array of byte values,
-// a Uint8Array or an ArrayBuffer.
-export function arrayBufferToBase64(bytes) {
-  const view = bytes instanceof ArrayBuffer ? new Uint8Array(bytes) : bytes;
-  if (view instanceof Uint8Array && typeof view.toBase64 === 'function') return view.toBase64();
-  const chunkSize = 0x8000;
-  let binary = '';
-  for (let start = 0; start < view.length; start += chunkSize) {
-    const chunk = view instanceof Uint8Array
-      ? view.subarray(start, start + chunkSize)
-      : view.slice(start, start + chunkSize);
-    binary += String.fromCharCode.apply(null, chunk);
-  }
-  return btoa(binary);
-}
-
 // Completes with "data:<type>;base64,<bytes>" for the image at `url` (the bridge
 // hands a binary body over as a Uint8Array). Fails (with the
 // bridge's text, or the HTTP status) when the download fails; failures are not cached.
@@ -256,7 +229,7 @@ export async function downloadImage(url) {
   const response = await bridge().httpFetch(url, { method: 'GET', responseType: 'binary' });
   if (!response.ok) throw `HTTP ${response.status}`;
   const type = (response.headers && response.headers['content-type']) || 'image/png';
-  const dataUrl = `data:${type};base64,${arrayBufferToBase64(response.data)}`;
+  const dataUrl = base64DataAddress(type, response.data);
   setCache(url, dataUrl);
   return dataUrl;
 }

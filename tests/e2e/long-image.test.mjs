@@ -358,6 +358,21 @@ test('inline formulas stay in their line and display formulas are centred', asyn
   assert.equal(await preview().execute('return document.querySelectorAll("#tavrin mjx-container > svg[width]").length'), 2);
 });
 
+test('a display formula\'s wrapper keeps the style it carries and is centred', async () => {
+  await setArticle(['$$', 'a^2 + b^2 = c^2', '$$', 'Styled wrapper: wrappermarker.'].join('\n'), 'wrappermarker');
+  await waitFor(() => preview().execute('return document.querySelectorAll("#tavrin mjx-container").length === 1'), 10000, 'typesetting');
+  // The style a conversion writes into the wrapper, as the WeChat copy's inlining does.
+  await preview().execute('document.querySelector("#tavrin .block-equation").setAttribute("style", "color: rgb(1, 2, 3); margin-bottom: 2em;")');
+  const drawing = await exportWith([{ path: newPath() }]);
+  const [display] = drawing.formulas;
+  assert.equal(display.kind, 'block-equation');
+  assert.equal(display.containers, 0);
+  assert.equal(display.style, 'color: rgb(1, 2, 3); margin-bottom: 2em; text-align: center;');
+  // The preview's own wrapper is left as it was.
+  assert.equal(await preview().execute('return document.querySelector("#tavrin .block-equation").getAttribute("style")'),
+    'color: rgb(1, 2, 3); margin-bottom: 2em;');
+});
+
 test('footnotes switched on appear in the picture', async () => {
   await setArticle('Read [the guide](https://example.com/guide) first, footnotemarker.', 'footnotemarker');
   const heightWithout = (await articleBox()).height;

@@ -2,7 +2,7 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 import { loadPageScripts } from './load-page-script.mjs';
 
-const page = loadPageScripts('publish/css-rules.js');
+const page = loadPageScripts('core/css-parse.js', 'publish/css-rules.js');
 
 const rulesOf = (...sheets) => page.collectStyleRules(page.combineStyleSheets(sheets));
 const plain = (value) => JSON.parse(JSON.stringify(value));

@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import { loadPageScripts } from './load-page-script.mjs';
 
 const { pseudoElementParts, pseudoDeclarationMap, pseudoElementShown, packSpecificity } =
-  loadPageScripts('publish/no-script.js', 'publish/css-rules.js', 'publish/pseudo-element.js');
+  loadPageScripts('core/base64.js', 'core/css-parse.js', 'publish/no-script.js', 'publish/css-rules.js', 'publish/pseudo-element.js');
 
 const svg = '<svg xmlns="http://www.w3.org/2000/svg"><circle r="1"/></svg>';
 const base64Svg = Buffer.from(svg).toString('base64');

@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { loadPageScripts, pageContext } from './page-scripts.mjs';
 
 const origin = 'tavrin://localhost';
-const page = loadPageScripts(['core/local-image-address.js'], pageContext({ location: { origin } }));
+const page = loadPageScripts(['core/stored-keys.js', 'core/local-image-address.js'], pageContext({ location: { origin } }));
 const folder = '/home/writer/notes';
 
 test('image addresses and the file each names', () => {

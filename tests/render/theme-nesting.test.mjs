@@ -5,7 +5,7 @@ import path from 'node:path';
 import { loadPageScripts, root } from './page-scripts.mjs';
 import { braceDepth } from './brace-depth.mjs';
 
-const page = loadPageScripts(['render/theme-preparation.js', 'core/css-nesting-bound.js', 'core/style-nesting.js']);
+const page = loadPageScripts(['core/css-parse.js', 'render/theme-preparation.js', 'core/css-nesting-bound.js', 'core/style-nesting.js']);
 const prepare = (css) => page.modifyCodeblockCss(page.replaceCSSVariables(css), '14px', 'monospace');
 
 test('a theme is bounded before and after its preparation', () => {

@@ -2,7 +2,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { loadPageScripts } from './page-scripts.mjs';
 
-const page = loadPageScripts(['render/theme-preparation.js']);
+const page = loadPageScripts(['core/css-parse.js', 'render/theme-preparation.js']);
 
 test('replaceCSSVariables resolves what it can and drops :root blocks', () => {
   const cases = [

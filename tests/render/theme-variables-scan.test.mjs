@@ -9,7 +9,7 @@ import path from 'node:path';
 import { loadPageScripts, root } from './page-scripts.mjs';
 import { randomSource } from './corpus.mjs';
 
-const page = loadPageScripts(['render/theme-preparation.js']);
+const page = loadPageScripts(['core/css-parse.js', 'render/theme-preparation.js']);
 
 // The reading it replaces, written with the definition pattern itself.
 function referenceReplaceCSSVariables(css) {

@@ -8,7 +8,7 @@ import { loadPageScripts, pageContext } from '../render/page-scripts.mjs';
 
 const require = createRequire(import.meta.url);
 
-const page = loadPageScripts(['core/theme-limits.js', 'core/css-nesting-bound.js', 'csstree/handler.js', 'theme-import/import-runner.js'], pageContext({
+const page = loadPageScripts(['core/theme-limits.js', 'core/css-nesting-bound.js', 'core/css-parse.js', 'csstree/handler.js', 'theme-import/import-runner.js'], pageContext({
   prettier: require('prettier/standalone'),
   prettierPlugins: { postcss: require('prettier/plugins/postcss') },
   setTimeout,

@@ -12,7 +12,7 @@ import { loadPageScripts, pageContext } from '../render/page-scripts.mjs';
 const require = createRequire(import.meta.url);
 const fixtures = path.join(path.dirname(fileURLToPath(import.meta.url)), 'fixtures', 'import');
 
-const page = loadPageScripts(['core/theme-limits.js', 'core/css-nesting-bound.js', 'csstree/handler.js'], pageContext({
+const page = loadPageScripts(['core/theme-limits.js', 'core/css-nesting-bound.js', 'core/css-parse.js', 'csstree/handler.js'], pageContext({
   prettier: require('prettier/standalone'),
   prettierPlugins: { postcss: require('prettier/plugins/postcss') },
 }));

@@ -10,7 +10,7 @@ import { fileURLToPath } from 'node:url';
 import { loadPageScripts } from '../publish/load-page-script.mjs';
 
 const themesDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../web/themes');
-const page = loadPageScripts('render/theme-preparation.js', 'publish/no-script.js', 'publish/css-rules.js',
+const page = loadPageScripts('core/base64.js', 'core/css-parse.js', 'render/theme-preparation.js', 'publish/no-script.js', 'publish/css-rules.js',
   'publish/pseudo-element.js');
 
 const prepare = (id, fontSize = '12px', fontFamily = null) => page.modifyCodeblockCss(

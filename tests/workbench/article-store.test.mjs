@@ -15,7 +15,7 @@ function keeper() {
     loadArticle: async () => kept,
     showMessage: async (text, title) => { messages.push({ title, text }); },
   };
-  const context = loadPageScripts(['utils.js', 'workbench/article-store.js'], pageContext({ window: {} }));
+  const context = loadPageScripts(['core/stored-keys.js', 'utils.js', 'core/message-box.js', 'workbench/article-store.js'], pageContext({ window: {} }));
   // In place of utils.js's own, which looks for the bridge on the window.
   context.bridge = () => host;
   return { context, writes, messages, setKept: (text, time = 1) => { kept = text === null ? null : { text, time }; } };

@@ -5,14 +5,16 @@
 // works out which path an address means. A classic script: everything here is a
 // page-level binding.
 
-import { arrayBufferToBase64, bridge } from '../utils.js';
+import { bridge } from '../utils.js';
+import { base64DataAddress } from './base64.js';
+import { STORED_KEYS } from './stored-keys.js';
 
 export const localImagePrefix = '/local-image';
 
 // ---------------------------------------------------------------------------
 // The folder of the Markdown file the article came from, kept with the article.
 
-export const articleFolderKey = 'lastArticleFolder';
+export const articleFolderKey = STORED_KEYS.lastArticleFolder;
 
 // The absolute folder, or null for an article that did not come from a file.
 export function getArticleFolder() {
@@ -142,12 +144,7 @@ export async function readLocalImageAsDataUrl(url) {
   const response = await fetch(url);
   if (!response.ok) throw `HTTP ${response.status}`;
   const blob = await response.blob();
-  return new Promise((resolve, reject) => {
-    const reader = new FileReader();
-    reader.onload = () => resolve(reader.result);
-    reader.onerror = () => reject(String(reader.error));
-    reader.readAsDataURL(blob);
-  });
+  return base64DataAddress(blob.type || 'application/octet-stream', await blob.arrayBuffer());
 }
 
 // The same at once, for the converters, which answer synchronously; null when the
@@ -168,5 +165,5 @@ export function readLocalImageAsDataUrlNow(url) {
   const bytes = new Uint8Array(text.length);
   for (let i = 0; i < text.length; i += 1) bytes[i] = text.charCodeAt(i) & 0xff;
   const type = (request.getResponseHeader('Content-Type') || 'image/png').split(';')[0];
-  return `data:${type};base64,${arrayBufferToBase64(bytes)}`;
+  return base64DataAddress(type, bytes);
 }

@@ -12,7 +12,14 @@ export function showMessage(text, title) {
   return box.catch((failure) => console.error('Could not show message box:', failure));
 }
 
-export async function reportReadError(error, title) {
-  console.error('Error reading file:', error);
-  await showMessage(errorText(error), title);
+// How a failure reaches the writer: a line in the log with the failure itself, then
+// the message box with `text` (by default the failure's own text). Completes once the
+// box is closed, or could not be shown (which is logged).
+export async function reportFailure(logLine, error, { title, text = errorText(error) } = {}) {
+  console.error(logLine, error);
+  await showMessage(text, title);
+}
+
+export function reportReadError(error, title) {
+  return reportFailure('Error reading file:', error, { title });
 }

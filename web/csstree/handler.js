@@ -7,6 +7,7 @@
 
 import { exceedsNestingDepth, maxThemeSheetLength, maxThemeSheetSizeText } from '../core/theme-limits.js';
 import { CSS_NESTING_LIMIT, boundCssNesting } from '../core/css-nesting-bound.js';
+import { parseSheetTree } from '../core/css-parse.js';
 
 export const allowedTypeSelector = [
   '*', 'h1', 'h2', 'h3', 'h4', 'h5', 'h6', 'p', 'em', 'strong', 'ul', 'ol', 'li', 'img', 'table',
@@ -36,14 +37,6 @@ export const defaultRules = [
   ['cell', '#tavrin table td', cellDeclarations],
   ['headerCell', '#tavrin table th', [...cellDeclarations, 'font-weight: bold', 'background-color: #f0f0f0']],
 ];
-
-export const cssParseOptions = {
-  context: 'stylesheet',
-  positions: false,
-  parseAtrulePrelude: false,
-  parseCustomProperty: false,
-  parseValue: false,
-};
 
 export function fixPseudoElements(css) {
   return css.replace(/([^:]):(before|after|first-line|first-letter)/g, '$1::$2');
@@ -250,7 +243,7 @@ export function completeRules(ast) {
 export function appendDefaultRules(ast, counts) {
   for (const [kind, selector, body] of defaultRules) {
     if (counts[kind] > 0) continue;
-    const rule = csstree.parse(`${selector}{${body.join(';')}}`, cssParseOptions).children.first;
+    const rule = parseSheetTree(`${selector}{${body.join(';')}}`).children.first;
     ast.children.appendData(rule);
   }
 }
@@ -287,7 +280,7 @@ export function normalizeVariableUses(ast) {
 
 // The converted sheet as compact text. Never fails: what cannot be read is kept raw.
 export function parseCss(css, compatibilityMode) {
-  const ast = csstree.parse(fixPseudoElements(String(css)), cssParseOptions);
+  const ast = parseSheetTree(fixPseudoElements(String(css)));
   removeAtrules(ast);
   rewriteSelectors(ast, selectorSteps(compatibilityMode));
   const counts = completeRules(ast);

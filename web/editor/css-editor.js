@@ -3,6 +3,7 @@
 
 import { createSheetImporter } from '../theme-import/import-runner.js';
 import { getContent, postToMain, setContent, setTabInsertSpaces, useEditor } from '../core/code-editor.js';
+import { MESSAGE_TYPES } from '../core/message-types.js';
 
 const editor = CodeMirror(document.body, {
   mode: 'text/css',
@@ -30,9 +31,9 @@ async function loadCss(css) {
 }
 
 setTabInsertSpaces(true);
-editor.on('change', () => postToMain({ type: 'onChangeCss', value: getContent() }));
+editor.on('change', () => postToMain({ type: MESSAGE_TYPES.cssEditorChange, value: getContent() }));
 document.addEventListener('click', () => postToMain({ clicked: true }));
-postToMain({ type: 'onReadyCss' });
+postToMain({ type: MESSAGE_TYPES.cssEditorReady });
 
 // What the main page and the program's tests call on this window.
 Object.assign(window, { editor, setContent, getContent, loadCss });

@@ -6,6 +6,8 @@ import { bindExternalLinks, exposePageState, getFileExtension, imgType } from '.
 import { boundHighlighting } from './highlight-bounds.js';
 import { droppedFileFolder, setArticleFolder } from '../core/local-image-address.js';
 import { Uploader } from '../uploader.js';
+import { scrollSync } from '../core/scroll-sync.js';
+import { MESSAGE_TYPES } from '../core/message-types.js';
 
 boundHighlighting(CodeMirror);
 
@@ -23,33 +25,16 @@ const editor = CodeMirror(document.body, {
 });
 useEditor(editor);
 
-// True while the editor scrolls because the main page asked it to.
-let isScrollingFromScript = false;
-
-// The editor's scroll offset as a share of its whole height.
-function scrollFraction() {
-  const { top, height } = editor.getScrollInfo();
-  return height > 0 ? top / height : 0;
-}
-
-// The scroll event this raises is swallowed by the scroll handler, which clears the
-// flag; so does the next animation frame, in case the event never comes. A scroll
-// that moves nothing raises no event and leaves the flag clear.
-function scroll(scrollFactor) {
-  const before = editor.getScrollInfo().top;
-  isScrollingFromScript = true;
-  editor.scrollTo(null, editor.getScrollInfo().height * scrollFactor);
-  if (editor.getScrollInfo().top === before) {
-    isScrollingFromScript = false;
-    return;
-  }
-  requestAnimationFrame(() => {
-    isScrollingFromScript = false;
-  });
-}
+const sync = scrollSync({
+  top: () => editor.getScrollInfo().top,
+  height: () => editor.getScrollInfo().height,
+  scrollTo: (top) => editor.scrollTo(null, top),
+  listen: (handler) => editor.on('scroll', handler),
+});
+const { scroll } = sync;
 
 function throwError(msg) {
-  postToMain({ type: 'onError', value: msg });
+  postToMain({ type: MESSAGE_TYPES.editorError, value: msg });
 }
 
 // ---- Dropped files --------------------------------------------------------------
@@ -129,17 +114,11 @@ function insertDroppedImage(file, event) {
 
 // ---- Page start -------------------------------------------------------------------
 
-editor.on('change', () => postToMain({ type: 'onChange', value: getContent() }));
+editor.on('change', () => postToMain({ type: MESSAGE_TYPES.editorChange, value: getContent() }));
 editor.on('paste', onPaste);
 editor.on('drop', (cm, event) => onDropFiles(event));
 
-editor.on('scroll', () => {
-  if (isScrollingFromScript) {
-    isScrollingFromScript = false;
-    return;
-  }
-  postToMain({ type: 'leftScroll', value: { y0: scrollFraction() } });
-});
+sync.report((y0) => postToMain({ type: MESSAGE_TYPES.editorScroll, value: { y0 } }));
 
 setTabInsertSpaces(true);
 
@@ -148,10 +127,10 @@ window.addEventListener('message', (event) => {
   const data = event.data;
   // Through the window, where the page publishes it, so that a wrapper put there (a test
   // counting replacements) sees every one.
-  if (data && data.type === 'onUpdate') window.setContent(data.value);
+  if (data && data.type === MESSAGE_TYPES.update) window.setContent(data.value);
 });
 
-postToMain({ type: 'onReady' });
+postToMain({ type: MESSAGE_TYPES.editorReady });
 
 document.addEventListener('click', () => postToMain({ clicked: true }));
 
@@ -177,5 +156,5 @@ bindExternalLinks();
 // read; nothing else is global here.
 Object.assign(window, { editor, setContent, getContent, scroll, moveCursorTo });
 exposePageState({
-  isScrollingFromScript: [() => isScrollingFromScript, (value) => { isScrollingFromScript = value; }],
+  isScrollingFromScript: [sync.scrollingFromScript, sync.setScrollingFromScript],
 });

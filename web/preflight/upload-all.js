@@ -10,6 +10,7 @@ import { imageOrigin } from './findings.js';
 import { localImageSourceOf } from '../core/local-image-address.js';
 import { paneEditor } from './panel.js';
 import { showMessage } from '../core/message-box.js';
+import { base64ToBytes } from '../core/base64.js';
 import { findMarkdownReferences } from './references.js';
 import { Uploader } from '../uploader.js';
 
@@ -52,10 +53,7 @@ export function decodeDataAddress(address) {
   if (!match) throw new Error('无法读取这个内嵌图片');
   const type = mediaTypeOf(match[1]);
   if (!/;base64/i.test(match[2])) return fileOf(new TextEncoder().encode(decodeURIComponent(match[3])), 'image', type);
-  const binary = atob(match[3].replace(/\s+/g, ''));
-  const bytes = new Uint8Array(binary.length);
-  for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
-  return fileOf(bytes, 'image', type);
+  return fileOf(base64ToBytes(match[3]), 'image', type);
 }
 
 export async function downloadForUpload(address) {

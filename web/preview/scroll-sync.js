@@ -1,44 +1,17 @@
-// Scroll synchronisation of the preview, by proportion of the page height.
+// Scroll syncing of the preview: the page's own window scrolls.
 
-// True while the page scrolls because the main page asked it to.
-let isScrollingFromScript = false;
+import { scrollSync } from '../core/scroll-sync.js';
+import { MESSAGE_TYPES } from '../core/message-types.js';
 
-export function scrollingFromScript() {
-  return isScrollingFromScript;
-}
+const sync = scrollSync({
+  top: () => window.scrollY,
+  height: () => document.body.scrollHeight,
+  scrollTo: (top) => window.scrollTo(0, top),
+  listen: (handler) => window.addEventListener('scroll', handler),
+});
 
-export function setScrollingFromScript(value) {
-  isScrollingFromScript = value;
-}
+export const { scroll, scrollingFromScript, setScrollingFromScript } = sync;
 
-export function scrollFraction() {
-  return window.scrollY / (document.body.scrollHeight || 1);
-}
-
-// Replaces the window's own scroll: the main page relays the editor's position here.
-// The scroll event of this scroll is swallowed by the handler of `reportScrolls`, which
-// clears the flag; so does the next frame, in case no event comes (animation frames are
-// not always delivered). A scroll that moves nothing raises no event.
-export function scroll(fraction) {
-  const before = window.scrollY;
-  isScrollingFromScript = true;
-  window.scrollTo(0, fraction * document.body.scrollHeight);
-  if (window.scrollY === before) {
-    isScrollingFromScript = false;
-    return;
-  }
-  requestAnimationFrame(() => {
-    isScrollingFromScript = false;
-  });
-}
-
-// Tells `post` of every scroll but those `scroll` makes.
 export function reportScrolls(post) {
-  window.addEventListener('scroll', () => {
-    if (isScrollingFromScript) {
-      isScrollingFromScript = false;
-      return;
-    }
-    post({ type: 'rightScroll', value: { y0: scrollFraction() } });
-  });
+  sync.report((y0) => post({ type: MESSAGE_TYPES.previewScroll, value: { y0 } }));
 }

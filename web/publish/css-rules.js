@@ -2,17 +2,10 @@
 // combined list of style rules, in sheet order. Works on text and css-tree trees only
 // (the css-tree library is the page-level `csstree`), so it runs the same in node.
 
-// Selectors parsed, values kept as raw text: the converters copy values, never read them.
-export const PUBLISH_PARSE_OPTIONS = {
-  context: 'stylesheet',
-  positions: false,
-  parseAtrulePrelude: false,
-  parseCustomProperty: false,
-  parseValue: false,
-};
+import { parseSheetTree } from '../core/css-parse.js';
 
 export function parseStyleSheet(text) {
-  return csstree.parse(text || '', PUBLISH_PARSE_OPTIONS);
+  return parseSheetTree(text || '');
 }
 
 // One tree holding the top-level items of every sheet, first sheet first.

@@ -3,16 +3,8 @@
 // article into what it keeps; none reads page state.
 
 import { tableToAsciiArt } from './ascii-table.js';
-
-// Sets an element's content to text shown as rendered: each line break becomes a `br`.
-export function setRenderedText(element, text) {
-  const doc = element.ownerDocument;
-  element.textContent = '';
-  text.split(/\r\n|\r|\n/).forEach((line, i) => {
-    if (i > 0) element.appendChild(doc.createElement('br'));
-    if (line) element.appendChild(doc.createTextNode(line));
-  });
-}
+import { flattenFormulas, formulaAsSource } from './formulas.js';
+import { setRenderedText } from './line-breaks.js';
 
 // Quote paragraphs become their plain text and two line breaks.
 export function flattenQuoteParagraphs(root) {
@@ -82,20 +74,10 @@ export function flattenNestedLists(root) {
   }
 }
 
-// Formulas become their TeX source as text, without delimiters.
-export function formulasToSource(root) {
-  for (const container of root.querySelectorAll('mjx-container')) {
-    const wrapper = container.parentNode;
-    const source = container.getAttribute('math') || '';
-    container.remove();
-    if (wrapper) wrapper.textContent = source;
-  }
-}
-
 export function convertForMedium(copy) {
   flattenQuoteParagraphs(copy);
   convertCodeBlocksForMedium(copy);
   convertTablesToAscii(copy);
   flattenNestedLists(copy);
-  formulasToSource(copy);
+  flattenFormulas(copy, formulaAsSource);
 }

@@ -5,38 +5,12 @@
 import { previewState } from './preview-state.js';
 import { removeScripts } from './no-script.js';
 import { convertForMedium } from './medium.js';
+import { flattenFormulas, formulaAsSvgImage, formulaAsTexPlaceholder } from './formulas.js';
 
 // A deep copy of the rendered article, or null before the first render.
 export function copyArticle() {
   const article = document.getElementById('tavrin');
   return article ? article.cloneNode(true) : null;
-}
-
-// Replaces every formula container by what `make` builds from it, in the same wrapper.
-export function replaceFormulas(root, make) {
-  for (const container of root.querySelectorAll('mjx-container')) {
-    const wrapper = container.parentNode;
-    const replacement = make(container);
-    container.remove();
-    if (wrapper) wrapper.appendChild(replacement);
-  }
-}
-
-// Each formula as an image of its own self-contained SVG.
-export function formulaAsSvgImage(container) {
-  const image = document.createElement('img');
-  const svg = container.firstElementChild;
-  image.setAttribute('src', 'data:image/svg+xml,' + encodeURIComponent(svg ? svg.outerHTML : ''));
-  return image;
-}
-
-// Each formula as the placeholder Zhihu's editor takes: its TeX source in `alt`.
-export function formulaAsTexPlaceholder(container) {
-  const image = document.createElement('img');
-  image.setAttribute('alt', container.getAttribute('math') || '');
-  image.setAttribute('data-eeimg', 'true');
-  image.setAttribute('style', 'margin: 0 auto; width: auto; max-width: 100%;');
-  return image;
 }
 
 export function finishCopy(copy) {
@@ -50,7 +24,7 @@ export function finishCopy(copy) {
 export function getContent() {
   const copy = copyArticle();
   if (!copy) return '';
-  replaceFormulas(copy, formulaAsSvgImage);
+  flattenFormulas(copy, formulaAsSvgImage);
   return finishCopy(copy);
 }
 
@@ -58,7 +32,7 @@ export function getContent() {
 export function getContentWithMathImg() {
   const copy = copyArticle();
   if (!copy) return '';
-  replaceFormulas(copy, formulaAsTexPlaceholder);
+  flattenFormulas(copy, formulaAsTexPlaceholder);
   return finishCopy(copy);
 }
 

@@ -4,17 +4,11 @@
 
 import { cascadeOrder } from './css-rules.js';
 import { holdsScriptAddress, removeScripts } from './no-script.js';
+import { base64ToText } from '../core/base64.js';
 
 export const SVG_UTF8_URL = /data:image\/svg\+xml;utf8,(.*<\/svg>)/;
 export const SVG_BASE64_URL = /data:image\/svg\+xml;base64,([^"'\)]*)["']?\)/;
 export const IMAGE_URL = /(?:"|')?(https?[^"'\)]*)(?:"|')?\)/;
-
-// Standard Base64 to UTF-8 text; throws on text that is not Base64.
-export function decodeBase64Text(base64) {
-  const binary = atob(base64);
-  const bytes = Uint8Array.from(binary, (ch) => ch.charCodeAt(0));
-  return new TextDecoder().decode(bytes);
-}
 
 // The declarations that reach one pseudo-element, written in cascade order (cascadeOrder,
 // css-rules.js) into an ordered map. A property written again moves to the end, so that
@@ -149,7 +143,7 @@ export function pseudoElementParts(map, host = null) {
       parts.markup = decodeURIComponent(match[1]);
       parts.images = [];
     } else if ((match = SVG_BASE64_URL.exec(value))) {
-      parts.markup = decodeBase64Text(match[1]);
+      parts.markup = base64ToText(match[1]);
       parts.images = [];
     } else if ((match = IMAGE_URL.exec(value))) {
       parts.images.push(match[1]);

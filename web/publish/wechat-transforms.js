@@ -6,50 +6,8 @@
 import { buildPseudoSpan, pseudoDeclarationMap, pseudoElementShown } from './pseudo-element.js';
 import { runStepsPaused } from '../preflight/steps.js';
 import { inlineRuleSteps } from './inline-rules.js';
-
-// Formulas become their SVG alone, sized by inline style; display formulas are centred.
-export function convertFormulasToInlineSvg(root) {
-  for (const container of root.querySelectorAll('mjx-container')) {
-    const wrapper = container.parentNode;
-    const svg = [...container.children].find((child) => child.localName === 'svg');
-    container.remove();
-    if (!svg || !wrapper) continue;
-    for (const dimension of ['width', 'height']) {
-      const value = svg.getAttribute(dimension);
-      if (value === null) continue;
-      svg.style.setProperty(dimension, value);
-      svg.removeAttribute(dimension);
-    }
-    wrapper.appendChild(svg);
-    if (wrapper.classList.contains('block-equation')) centreDisplayFormula(wrapper);
-  }
-}
-
-// In the preview the typesetter's own block centres a display formula; in the copy its
-// wrapper does, keeping the theme's style for the wrapper and its space below if the
-// theme gives one.
-export function centreDisplayFormula(wrapper) {
-  const hadMarginBelow = wrapper.style.getPropertyValue('margin-bottom') !== '';
-  wrapper.style.setProperty('text-align', 'center');
-  if (!hadMarginBelow) wrapper.style.setProperty('margin-bottom', '1rem');
-}
-
-// Each text node split at its line feeds, with a `br` for every line feed.
-export function lineFeedsToBreaks(element) {
-  const walker = element.ownerDocument.createTreeWalker(element, NodeFilter.SHOW_TEXT);
-  const texts = [];
-  while (walker.nextNode()) texts.push(walker.currentNode);
-  for (const text of texts) {
-    if (!text.data.includes('\n')) continue;
-    const pieces = text.data.split('\n');
-    const replacement = element.ownerDocument.createDocumentFragment();
-    pieces.forEach((piece, i) => {
-      if (i > 0) replacement.appendChild(element.ownerDocument.createElement('br'));
-      if (piece) replacement.appendChild(element.ownerDocument.createTextNode(piece));
-    });
-    text.replaceWith(replacement);
-  }
-}
+import { flattenFormulas } from './formulas.js';
+import { lineFeedsToBreaks } from './line-breaks.js';
 
 // WeChat's editor collapses white space: code keeps its lines through `br` elements and
 // its indentation through no-break spaces in the text that lies directly in `code`.
@@ -108,7 +66,7 @@ export function inlineFormulaRuleLook(html) {
 export async function convertForWechat(copy, rules, plain, pause = () => undefined) {
   const { finish, pseudo } = await runStepsPaused(inlineRuleSteps(copy, rules, plain), pause);
   await pause();
-  convertFormulasToInlineSvg(copy);
+  flattenFormulas(copy);
   convertCodeBlocks(copy);
   await pause();
   insertPseudoElements(pseudo, plain);

@@ -1,6 +1,8 @@
 // Theme preparation: pure functions from style sheet text to style sheet text.
 // `modifyCodeblockCss` uses the css-tree library, found as the global `csstree`.
 
+import { parseSheetTree } from '../core/css-parse.js';
+
 // Custom properties are defined by "--name:" and a value up to a semicolon. A value is
 // either text with one parenthesised group (itself holding at most one more level, and
 // possibly semicolons, as a data address does) followed by a semicolon, or any text up
@@ -219,13 +221,7 @@ export function adjustCodeFontSize(block, fontSize) {
 // Works the code-block font settings into the theme's `#tavrin pre` and
 // `#tavrin pre code` rules (decided by the first selector of each rule).
 export function modifyCodeblockCss(css, fontSize, fontFamily) {
-  const ast = csstree.parse(css, {
-    context: 'stylesheet',
-    positions: false,
-    parseAtrulePrelude: false,
-    parseCustomProperty: false,
-    parseValue: false,
-  });
+  const ast = parseSheetTree(css);
   const family = typeof fontFamily === 'string' ? fontFamily.trim() : '';
   csstree.walk(ast, {
     visit: 'Rule',

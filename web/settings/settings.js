@@ -2,7 +2,9 @@
 // loaded once with the main page and only shown and hidden after that, so its fields
 // keep whatever was typed into them, saved or not.
 
-import { bindExternalLinks, defaultImageHosts, exposePageState, getCodeblockSettings, getCustomImageHosts, gzhImageHost, highlightThemes, saveCodeblockSettings, saveCustomImageHosts } from '../utils.js';
+import { bindExternalLinks, defaultImageHosts, exposePageState, getCodeblockSettings, getCustomImageHosts, gzhImageHost, saveCodeblockSettings, saveCustomImageHosts } from '../utils.js';
+import { highlightStyleIds } from '../core/highlight-styles.js';
+import { MESSAGE_TYPES } from '../core/message-types.js';
 
 let imageHostsState = defaultImageHosts.map((host) => ({ ...host }));
 let codeblockState = getCodeblockSettings();
@@ -75,7 +77,7 @@ function saveCodeblockPane() {
 }
 
 function onHighlightChange(settings) {
-  window.parent.postMessage({ type: 'onHighlightChange', value: settings }, location.origin);
+  window.parent.postMessage({ type: MESSAGE_TYPES.codeblockSettingsChange, value: settings }, location.origin);
 }
 
 // Stores the pane on show; the other pane's fields stay as typed, unsaved.
@@ -99,7 +101,7 @@ for (const entry of document.querySelectorAll('.menu-item')) {
 }
 
 const themeSelect = byId('codeblockThemeSelect');
-for (const { id } of highlightThemes) {
+for (const id of highlightStyleIds) {
   const option = document.createElement('option');
   option.value = id;
   option.textContent = id;

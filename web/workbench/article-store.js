@@ -14,6 +14,8 @@
 // last text is always the one that ends up kept.
 
 import { bridge, setLastArticle } from '../utils.js';
+import { errorText, reportFailure, showMessage } from '../core/message-box.js';
+import { STORED_KEYS } from '../core/stored-keys.js';
 
 export const articleKeeping = {
   writing: null, // the promise of the write on its way, or null
@@ -28,7 +30,7 @@ export const localStorageArticleLimit = 1000000;
 // Beside `lastArticle`: the time of the change it holds and the text's length. An
 // older version of the program writes the text alone; the length tells that such a
 // text is not the one the time belongs to.
-export const articleTimeKey = 'lastArticleTime';
+export const articleTimeKey = STORED_KEYS.lastArticleTime;
 
 export function keepArticle(text) {
   const time = Date.now();
@@ -68,7 +70,7 @@ export function keepArticleInLocalStorage(text, time) {
 }
 
 export function removeArticleFromLocalStorage() {
-  localStorage.removeItem('lastArticle');
+  localStorage.removeItem(STORED_KEYS.lastArticle);
   localStorage.removeItem(articleTimeKey);
 }
 
@@ -90,8 +92,7 @@ export function reportArticleNotKept(error) {
   console.error('文章保存失败', error);
   if (articleKeeping.failed) return;
   articleKeeping.failed = true;
-  bridge().showMessage(`文章未能保存，关闭程序前请先复制一份：${String(error)}`, '文章保存失败')
-    .catch((failure) => console.error('Could not show message box:', failure));
+  showMessage(`文章未能保存，关闭程序前请先复制一份：${errorText(error)}`, '文章保存失败');
 }
 
 // Completes once every change reported so far has been written (or has failed).
@@ -103,16 +104,14 @@ export async function flushArticle() {
 // the host's. A copy without a time (written by an older version) is taken in the
 // order those versions read them: local storage first, then the host's copy.
 export async function restoreArticle() {
-  const stored = localStorage.getItem('lastArticle');
+  const stored = localStorage.getItem(STORED_KEYS.lastArticle);
   const storedTime = stored === null ? null : localArticleTime(stored);
   if (stored !== null && storedTime === null) return stored;
   let kept = null;
   try {
     kept = await bridge().loadArticle();
   } catch (error) {
-    console.error('文章读取失败', error);
-    await bridge().showMessage(`上次的文章未能读取：${String(error)}`, '文章读取失败')
-      .catch((failure) => console.error('Could not show message box:', failure));
+    await reportFailure('文章读取失败', error, { title: '文章读取失败', text: `上次的文章未能读取：${errorText(error)}` });
   }
   const keptText = kept !== null && typeof kept === 'object' && typeof kept.text === 'string' ? kept.text : null;
   if (keptText === null) return stored;

@@ -2,7 +2,7 @@
 // settings dialog and its saving.
 
 import { bridge, readAsText } from '../utils.js';
-import { errorText, reportReadError, showMessage } from '../core/message-box.js';
+import { reportFailure, reportReadError, showMessage } from '../core/message-box.js';
 import { folderOfPath, setArticleFolder } from '../core/local-image-address.js';
 import { frameWindow } from './frames.js';
 import { hideMenu, modalOptions } from './menus.js';
@@ -38,8 +38,7 @@ export async function saveSettings() {
   try {
     await frameWindow('settingsFrame').saveSettings();
   } catch (error) {
-    console.error('Error saving settings:', error);
-    await showMessage(errorText(error));
+    await reportFailure('Error saving settings:', error);
     return;
   }
   await showMessage('保存成功');

@@ -2,12 +2,12 @@
 // one tall JPEG picture. A copy of the preview's article is prepared here (images as data
 // addresses, formulas as bare drawings), parked out of sight in the preview's own
 // document, where the theme styles it like the article, and drawn there by html2canvas.
-// Uses the controller's `frameWindow`, `showMessage` and `errorText` (main.js) and
-// `downloadImage` and `writeAsBinary` (utils.js).
+// Formulas are flattened as the WeChat copy flattens them (publish/formulas.js).
 
 import { frameWindow } from './frames.js';
-import { errorText, showMessage } from '../core/message-box.js';
+import { errorText, reportFailure, showMessage } from '../core/message-box.js';
 import { bridge, downloadImage, writeAsBinary } from '../utils.js';
+import { flattenFormulas } from '../publish/formulas.js';
 
 export const LONG_IMAGE_QUALITY = 0.9;
 
@@ -55,8 +55,7 @@ export async function exportLongImage() {
   }
   // Said once the preview follows the editor again.
   if (failure) {
-    console.error('Error exporting the long image:', failure.error);
-    await showMessage(errorText(failure.error), 'Error capturing with image');
+    await reportFailure('Error exporting the long image:', failure.error, { title: 'Error capturing with image' });
   }
 }
 
@@ -72,8 +71,7 @@ export async function drawLongImage(preview, source, onDrawingDone) {
     missing = await images;
   } catch (error) {
     onDrawingDone();
-    console.error('An error occurred during the image processing:', error);
-    await showMessage(errorText(error), 'Error during the image processing');
+    await reportFailure('An error occurred during the image processing:', error, { title: 'Error during the image processing' });
     return null;
   }
 
@@ -100,8 +98,7 @@ export async function drawLongImage(preview, source, onDrawingDone) {
   }
 
   if (drawingFailure) {
-    console.error('Error capturing with html2canvas:', drawingFailure.error);
-    await showMessage(errorText(drawingFailure.error), 'Error capturing with image');
+    await reportFailure('Error capturing with html2canvas:', drawingFailure.error, { title: 'Error capturing with image' });
     return null;
   }
   const picture = encoding && (await encoding);
@@ -168,26 +165,6 @@ export function missingImagesText(addresses) {
   const lines = ['以下图片没有及时下载完成，长图中没有它们：', ...shown];
   if (more > 0) lines.push(`另有 ${more} 张。`);
   return lines.join('\n');
-}
-
-// Takes every typeset formula's drawing out of its container, which html2canvas does not
-// lay out as the typesetter's style sheet does, and sizes it through its style instead.
-export function flattenFormulas(copy) {
-  for (const container of [...copy.querySelectorAll('mjx-container')]) {
-    const drawing = container.querySelector(':scope > svg');
-    const wrapper = container.parentElement;
-    if (!drawing || !wrapper) continue;
-    for (const side of ['width', 'height']) {
-      const value = drawing.getAttribute(side);
-      if (value !== null) drawing.style[side] = value;
-      drawing.removeAttribute(side);
-    }
-    container.remove();
-    wrapper.appendChild(drawing);
-    if (wrapper.classList.contains('block-equation')) {
-      wrapper.setAttribute('style', 'text-align: center; margin-bottom: 1rem;');
-    }
-  }
 }
 
 // html2canvas draws from a clone of the whole document. It clips box shadows against a

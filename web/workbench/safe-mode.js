@@ -13,13 +13,14 @@ import { getThemeText, onContentChange, onUpdate, platform } from '../main.js';
 import { reportReadError } from '../core/message-box.js';
 import { bridge } from '../utils.js';
 import { updateThemePreview } from './theme-editor.js';
+import { isCustomThemeId } from './theme-repository.js';
 
 export let safeMode = new URLSearchParams(location.search).get('safe') === '1';
 
 // The theme text the preview gets for `themeId` whose text is `text`: while safe, a
 // custom theme gives way to the current platform's default theme.
 export async function themeTextForPreview(themeId, text) {
-  if (!safeMode || !themeId.startsWith('customTheme')) return text;
+  if (!safeMode || !isCustomThemeId(themeId)) return text;
   return getThemeText(`${platform}_default`);
 }
 

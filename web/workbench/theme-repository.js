@@ -3,12 +3,21 @@
 
 import { bridge } from '../utils.js';
 import { getThemeText } from '../main.js';
-import { errorText, showMessage } from '../core/message-box.js';
+import { errorText, reportFailure } from '../core/message-box.js';
 
 export const themeDatabase = 'sqlite:data.db';
 export const customThemePrefix = 'customTheme';
 export const customThemeName = '自定义主题';
 export const maxCustomThemes = 3;
+
+// A custom theme's id is the prefix followed by its row's id.
+export function isCustomThemeId(themeId) {
+  return themeId.startsWith(customThemePrefix);
+}
+
+export function customThemeRowId(themeId) {
+  return themeId.slice(customThemePrefix.length);
+}
 
 export const customThemeTable = `CREATE TABLE IF NOT EXISTS CustomTheme (
   id INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -52,8 +61,8 @@ export async function getCustomThemeById(id) {
 // The theme to restore at start and its text: a stored custom theme whose row is gone
 // gives way to the default theme.
 export async function resolveStoredTheme(themeId) {
-  if (themeId.startsWith(customThemePrefix)) {
-    const text = await getCustomThemeById(themeId.slice(customThemePrefix.length));
+  if (isCustomThemeId(themeId)) {
+    const text = await getCustomThemeById(customThemeRowId(themeId));
     if (text !== null) return { id: themeId, text };
     themeId = 'gzh_default';
   }
@@ -63,6 +72,5 @@ export async function resolveStoredTheme(themeId) {
 // The store keeps no message of its own in the list; a database that fails is said
 // in one sentence, with the engine's text.
 export function reportThemeStoreError(sentence, error) {
-  console.error(`${sentence}:`, error);
-  return showMessage(`${sentence}：${errorText(error)}`);
+  return reportFailure(`${sentence}:`, error, { text: `${sentence}：${errorText(error)}` });
 }
