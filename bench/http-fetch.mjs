@@ -9,7 +9,7 @@
 //
 //   tests/e2e/run.sh bench/http-fetch.mjs
 //   SIZES_MB=5,20,60 ROUNDS=5 ...
-import { launch, startLoopbackServer, waitFor } from '../tests/e2e/harness/index.mjs';
+import { launch, startLoopbackServer, waitFor } from '../tests/support/program.mjs';
 
 const sizes = (process.env.SIZES_MB || '1,5,20').split(',').map(Number);
 const rounds = Number(process.env.ROUNDS || 3);

@@ -7,8 +7,8 @@
 
 import fs from 'node:fs';
 import path from 'node:path';
-import { launch, waitFor } from '../tests/e2e/harness/index.mjs';
-import { generateArticle } from './publish-article.mjs';
+import { launch, waitFor } from '../tests/support/program.mjs';
+import { generatePublishArticle } from '../tests/support/corpus.mjs';
 
 const lengths = [3000, 10000, 30000];
 const runs = 3;
@@ -37,7 +37,7 @@ try {
   console.log('characters  height(px)  JPEG(KB)  press-to-file(ms)  drawing(ms)  encoding(ms)   (median of ' + runs + ')');
   for (const length of lengths) {
     const marker = `end${length}`;
-    await driver.executeScript('frameWindow("leftFrame").setContent(arguments[0])', `${generateArticle(length)}\n\n${marker}`);
+    await driver.executeScript('frameWindow("leftFrame").setContent(arguments[0])', `${generatePublishArticle(length)}\n\n${marker}`);
     await waitFor(() => driver.executeScript(
       'return document.getElementById("rightFrame").contentWindow.document.getElementById("tavrin").textContent.includes(arguments[0])', marker),
     60000, 'the article');

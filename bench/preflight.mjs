@@ -7,10 +7,10 @@
 // wait. The check runs once the writer pauses, never on the keystroke path.
 //
 //   tests/e2e/run.sh bench/preflight.mjs        RUNS=20 for more runs per size
-import { launch, frame, waitFor } from '../tests/e2e/harness/index.mjs';
+import { launch, frame, waitFor } from '../tests/support/program.mjs';
 import fs from 'node:fs';
-import { generateArticle } from '../tests/render/corpus.mjs';
-import { installStallMeter } from './stall-meter.mjs';
+import { generateArticle } from '../tests/support/corpus.mjs';
+import { installStallMeter } from '../tests/support/stall-meter.mjs';
 
 const runs = Number(process.env.RUNS || 9);
 const sizes = [15000, 150000];

@@ -21,9 +21,9 @@
 //   which cannot load here, and every render then asks for each of them again
 //   (FAILING_IMAGES=https or =relative: only the web or only the relative ones).
 import fs from 'node:fs';
-import { webProcessMemory } from './process-memory.mjs';
-import { launch } from '../tests/e2e/harness/index.mjs';
-import { generateArticle } from '../tests/render/corpus.mjs';
+import { webProcessMemory } from '../tests/support/process-memory.mjs';
+import { launch } from '../tests/support/program.mjs';
+import { generateArticle } from '../tests/support/corpus.mjs';
 
 // Kept small enough by default for the test runner's three-minute limit per file.
 const renders = Number(process.env.RENDERS || 100);

@@ -22,9 +22,9 @@
 //   (the whole pipeline is slow at 150k characters: its keystrokes and burst there are
 //   fewer, WHOLE_LARGE_KEYS and WHOLE_LARGE_BURST).
 import fs from 'node:fs';
-import { webProcessMemory } from './process-memory.mjs';
-import { launch, frame, waitFor } from '../tests/e2e/harness/index.mjs';
-import { generateArticle } from '../tests/render/corpus.mjs';
+import { webProcessMemory } from '../tests/support/process-memory.mjs';
+import { launch, frame, waitFor } from '../tests/support/program.mjs';
+import { generateArticle } from '../tests/support/corpus.mjs';
 
 const sizes = (process.env.SIZES || '15000,50000,150000').split(',').map(Number);
 const keys = Number(process.env.KEYS || 20);
