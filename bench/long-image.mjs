@@ -9,6 +9,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { launch, waitFor } from '../tests/support/program.mjs';
 import { generatePublishArticle } from '../tests/support/corpus.mjs';
+import { median } from '../tests/support/measures.mjs';
 
 const lengths = [3000, 10000, 30000];
 const runs = 3;
@@ -52,7 +53,6 @@ try {
       totals.push(Date.now() - start);
     }
     const phases = (await driver.executeScript('return window.phases.splice(0)'));
-    const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
     console.log([
       String(length).padStart(10),
       String(phases[0].height).padStart(10),

@@ -9,7 +9,7 @@
 //   (ONLY=images, ONLY=links or ONLY=table for one article)
 import { launch, frame, waitFor } from '../tests/support/program.mjs';
 import fs from 'node:fs';
-import { installStallMeter } from '../tests/support/stall-meter.mjs';
+import { installStallMeter } from '../tests/support/measures.mjs';
 
 const articles = {
   images: () => `# 图片\n\n${Array.from({ length: 50000 }, (_, i) => `![](pics/${i}.png)`).join('\n')}\n`,

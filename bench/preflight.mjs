@@ -10,11 +10,10 @@
 import { launch, frame, waitFor } from '../tests/support/program.mjs';
 import fs from 'node:fs';
 import { generateArticle } from '../tests/support/corpus.mjs';
-import { installStallMeter } from '../tests/support/stall-meter.mjs';
+import { installStallMeter, median } from '../tests/support/measures.mjs';
 
 const runs = Number(process.env.RUNS || 9);
 const sizes = [15000, 150000];
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
 const app = await launch();
 try {

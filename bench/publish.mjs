@@ -18,6 +18,7 @@ import * as csstree from 'css-tree';
 import { launch } from '../tests/support/program.mjs';
 import { waitForPreview, setPreviewStyles, setPreviewArticle } from '../tests/support/preview-driver.mjs';
 import { generatePublishArticle } from '../tests/support/corpus.mjs';
+import { median } from '../tests/support/measures.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const converters = ['getContentForGzh', 'getContent', 'getContentWithMathImg', 'getPostprocessMarkdown', 'getContentForMedium'];
@@ -106,8 +107,6 @@ function programCpuMs(app) {
   }
   return ticks * 10;
 }
-
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
 const richest = richestTheme();
 const themes = quick ? ['gzh_default'] : ['gzh_default', richest.id];
