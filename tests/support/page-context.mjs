@@ -6,10 +6,7 @@
 import fs from 'node:fs';
 import path from 'node:path';
 import vm from 'node:vm';
-import { createRequire } from 'node:module';
 import { webDir } from './page-modules.mjs';
-
-const require = createRequire(import.meta.url);
 
 function memoryStorage() {
   const items = new Map();
@@ -21,23 +18,18 @@ function memoryStorage() {
   };
 }
 
-// A context holding the page libraries; `globals` adds or overrides page globals.
+// A context with a page's everyday globals and its own empty local storage; `globals`
+// adds or overrides page globals (a window, a location, workers, timers).
 export function pageContext(globals = {}) {
-  const context = vm.createContext({
+  return vm.createContext({
     console,
     btoa,
     performance,
     Map, Set,
-    marked: require('marked'),
-    markedHighlight: require('marked-highlight'),
-    hljs: require('highlight.js/lib/common'),
-    frontMatter: require('front-matter'),
-    csstree: require('css-tree'),
     document: { querySelectorAll: () => [] },
     localStorage: memoryStorage(),
     ...globals,
   });
-  return context;
 }
 
 // A module's text as a script: no import lines, its exports plain top-level bindings.
