@@ -1,4 +1,4 @@
-// Drives the real build/tavrin for whole-program tests.
+// Drives the real build/tavrin for whole-program tests and benchmarks.
 //
 // launch() gives the program fresh home folders, starts WebKitWebDriver (which
 // starts the program with --automation and passes its own environment on), and
