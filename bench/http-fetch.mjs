@@ -9,7 +9,8 @@
 //
 //   tests/e2e/run.sh bench/http-fetch.mjs
 //   SIZES_MB=5,20,60 ROUNDS=5 ...
-import { launch, startLoopbackServer, waitFor } from '../tests/e2e/harness/index.mjs';
+import { launch, startLoopbackServer, waitFor } from '../tests/support/program.mjs';
+import { median } from '../tests/support/measures.mjs';
 
 const sizes = (process.env.SIZES_MB || '1,5,20').split(',').map(Number);
 const rounds = Number(process.env.ROUNDS || 3);
@@ -69,9 +70,9 @@ try {
         console.log(`${type} ${megabytes} MB: ${failed.error}`);
         continue;
       }
-      const median = (key) => runs.map((run) => run[key]).sort((a, b) => a - b)[Math.floor(runs.length / 2)];
-      console.log(`${type.padEnd(6)} ${String(megabytes).padStart(3)} MB: call ${median('call').toFixed(0)} ms, `
-        + `page stall ${median('stall').toFixed(0)} ms, host busy ${median('host').toFixed(0)} ms `
+      const medianOf = (key) => median(runs.map((run) => run[key]));
+      console.log(`${type.padEnd(6)} ${String(megabytes).padStart(3)} MB: call ${medianOf('call').toFixed(0)} ms, `
+        + `page stall ${medianOf('stall').toFixed(0)} ms, host busy ${medianOf('host').toFixed(0)} ms `
         + `(median of ${rounds})`);
     }
   }

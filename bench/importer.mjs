@@ -7,25 +7,18 @@
 //   node bench/importer.mjs
 import fs from 'node:fs';
 import path from 'node:path';
-import { createRequire } from 'node:module';
-import { fileURLToPath } from 'node:url';
-import { loadPageScripts, pageContext } from '../tests/render/page-scripts.mjs';
+import { root } from '../tests/support/page-modules.mjs';
+import { formatCss, parseCss } from '../web/csstree/handler.js';
 
-const require = createRequire(import.meta.url);
-const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
-const page = loadPageScripts(['core/css-parse.js', 'csstree/handler.js'], pageContext({
-  prettier: require('prettier/standalone'),
-  prettierPlugins: { postcss: require('prettier/plugins/postcss') },
-}));
 const theme = fs.readFileSync(path.join(root, 'tests/themes/fixtures/import/whole-page.css'), 'utf8');
 
 for (const copies of [1, 10, 25]) {
   const css = theme.repeat(Math.max(1, Math.round((copies * 20000) / theme.length)));
   let start = performance.now();
-  const converted = page.parseCss(css, 1);
+  const converted = parseCss(css, 1);
   const convert = performance.now() - start;
   start = performance.now();
-  await page.formatCss(converted);
+  await formatCss(converted);
   const format = performance.now() - start;
   console.log(`${(css.length / 1024).toFixed(0).padStart(5)} KB: parseCss ${convert.toFixed(0).padStart(5)} ms, ` +
     `formatting ${format.toFixed(0).padStart(5)} ms`);

@@ -6,8 +6,8 @@
 // them against.
 //
 //   tests/e2e/run.sh bench/local-images.mjs      (ROUNDS=200 for more rounds)
-import { launch } from '../tests/e2e/harness/index.mjs';
-import { generateArticle } from '../tests/render/corpus.mjs';
+import { launch } from '../tests/support/program.mjs';
+import { generateArticle } from '../tests/support/corpus.mjs';
 
 const rounds = Number(process.env.ROUNDS || 100);
 

@@ -7,8 +7,9 @@
 
 import fs from 'node:fs';
 import path from 'node:path';
-import { launch, waitFor } from '../tests/e2e/harness/index.mjs';
-import { generateArticle } from './publish-article.mjs';
+import { launch, waitFor } from '../tests/support/program.mjs';
+import { generatePublishArticle } from '../tests/support/corpus.mjs';
+import { median } from '../tests/support/measures.mjs';
 
 const lengths = [3000, 10000, 30000];
 const runs = 3;
@@ -37,7 +38,7 @@ try {
   console.log('characters  height(px)  JPEG(KB)  press-to-file(ms)  drawing(ms)  encoding(ms)   (median of ' + runs + ')');
   for (const length of lengths) {
     const marker = `end${length}`;
-    await driver.executeScript('frameWindow("leftFrame").setContent(arguments[0])', `${generateArticle(length)}\n\n${marker}`);
+    await driver.executeScript('frameWindow("leftFrame").setContent(arguments[0])', `${generatePublishArticle(length)}\n\n${marker}`);
     await waitFor(() => driver.executeScript(
       'return document.getElementById("rightFrame").contentWindow.document.getElementById("tavrin").textContent.includes(arguments[0])', marker),
     60000, 'the article');
@@ -52,7 +53,6 @@ try {
       totals.push(Date.now() - start);
     }
     const phases = (await driver.executeScript('return window.phases.splice(0)'));
-    const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
     console.log([
       String(length).padStart(10),
       String(phases[0].height).padStart(10),

@@ -7,9 +7,9 @@
 //
 //   xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- node bench/preflight-large.mjs
 //   (ONLY=images, ONLY=links or ONLY=table for one article)
-import { launch, frame, waitFor } from '../tests/e2e/harness/index.mjs';
+import { launch, frame, waitFor } from '../tests/support/program.mjs';
 import fs from 'node:fs';
-import { installStallMeter } from './stall-meter.mjs';
+import { installStallMeter } from '../tests/support/measures.mjs';
 
 const articles = {
   images: () => `# 图片\n\n${Array.from({ length: 50000 }, (_, i) => `![](pics/${i}.png)`).join('\n')}\n`,

@@ -7,14 +7,13 @@
 // wait. The check runs once the writer pauses, never on the keystroke path.
 //
 //   tests/e2e/run.sh bench/preflight.mjs        RUNS=20 for more runs per size
-import { launch, frame, waitFor } from '../tests/e2e/harness/index.mjs';
+import { launch, frame, waitFor } from '../tests/support/program.mjs';
 import fs from 'node:fs';
-import { generateArticle } from '../tests/render/corpus.mjs';
-import { installStallMeter } from './stall-meter.mjs';
+import { generateArticle } from '../tests/support/corpus.mjs';
+import { installStallMeter, median } from '../tests/support/measures.mjs';
 
 const runs = Number(process.env.RUNS || 9);
 const sizes = [15000, 150000];
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
 const app = await launch();
 try {

@@ -15,9 +15,10 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import * as csstree from 'css-tree';
-import { launch } from '../tests/e2e/harness/index.mjs';
-import { waitForPreview, setPreviewStyles, setPreviewArticle } from '../tests/publish/preview-driver.mjs';
-import { generateArticle } from './publish-article.mjs';
+import { launch } from '../tests/support/program.mjs';
+import { waitForPreview, setPreviewStyles, setPreviewArticle } from '../tests/support/preview-driver.mjs';
+import { generatePublishArticle } from '../tests/support/corpus.mjs';
+import { median } from '../tests/support/measures.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const converters = ['getContentForGzh', 'getContent', 'getContentWithMathImg', 'getPostprocessMarkdown', 'getContentForMedium'];
@@ -107,8 +108,6 @@ function programCpuMs(app) {
   return ticks * 10;
 }
 
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
-
 const richest = richestTheme();
 const themes = quick ? ['gzh_default'] : ['gzh_default', richest.id];
 console.log(`themes: gzh_default and ${richest.id} (${richest.rules} rules)`);
@@ -119,7 +118,7 @@ try {
   for (const theme of themes) {
     await setPreviewStyles(app.driver, { theme, highlight: 'github', macStyle: true });
     for (const size of sizes) {
-      const article = generateArticle(size);
+      const article = generatePublishArticle(size);
       await setPreviewArticle(app.driver, article);
       const rows = [];
       for (const converter of converters) {

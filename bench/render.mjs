@@ -21,9 +21,9 @@
 //   which cannot load here, and every render then asks for each of them again
 //   (FAILING_IMAGES=https or =relative: only the web or only the relative ones).
 import fs from 'node:fs';
-import { webProcessMemory } from './process-memory.mjs';
-import { launch } from '../tests/e2e/harness/index.mjs';
-import { generateArticle } from '../tests/render/corpus.mjs';
+import { percentile, webProcessMemory } from '../tests/support/measures.mjs';
+import { launch } from '../tests/support/program.mjs';
+import { generateArticle } from '../tests/support/corpus.mjs';
 
 // Kept small enough by default for the test runner's three-minute limit per file.
 const renders = Number(process.env.RENDERS || 100);
@@ -31,10 +31,6 @@ const largeRenders = Number(process.env.LARGE_RENDERS || 40);
 const memoryRenders = Number(process.env.MEMORY_RENDERS || 1000);
 const typingRenders = Number(process.env.TYPING_RENDERS || 3000);
 const only = process.env.ONLY || '';
-
-function percentile(sorted, p) {
-  return sorted[Math.min(sorted.length - 1, Math.floor(p * sorted.length))];
-}
 
 // Times `count` renders, each of the article with a few characters typed in its middle.
 // The page is its own parent here, so it takes the messages it posts to itself; a
@@ -113,8 +109,7 @@ function typeRenders(driver, article, count) {
 }
 
 function summary(times) {
-  const sorted = [...times].sort((a, b) => a - b);
-  return `median ${percentile(sorted, 0.5).toFixed(1)} ms, p95 ${percentile(sorted, 0.95).toFixed(1)} ms`;
+  return `median ${percentile(times, 0.5).toFixed(1)} ms, p95 ${percentile(times, 0.95).toFixed(1)} ms`;
 }
 
 function report(label, { handling, roundTrip }) {

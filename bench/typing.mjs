@@ -22,9 +22,9 @@
 //   (the whole pipeline is slow at 150k characters: its keystrokes and burst there are
 //   fewer, WHOLE_LARGE_KEYS and WHOLE_LARGE_BURST).
 import fs from 'node:fs';
-import { webProcessMemory } from './process-memory.mjs';
-import { launch, frame, waitFor } from '../tests/e2e/harness/index.mjs';
-import { generateArticle } from '../tests/render/corpus.mjs';
+import { percentile, webProcessMemory } from '../tests/support/measures.mjs';
+import { launch, frame, waitFor } from '../tests/support/program.mjs';
+import { generateArticle } from '../tests/support/corpus.mjs';
 
 const sizes = (process.env.SIZES || '15000,50000,150000').split(',').map(Number);
 const keys = Number(process.env.KEYS || 20);
@@ -38,11 +38,6 @@ const pipelines = ['patched', 'whole'];
 const progress = (text) => {
   if (process.env.PROGRESS) console.error(`[${new Date().toISOString().slice(11, 19)}] ${text}`);
 };
-
-function percentile(values, p) {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.min(sorted.length - 1, Math.floor(p * sorted.length))];
-}
 
 const ms = (value) => (value === undefined ? '-' : `${value.toFixed(0)} ms`);
 const ratio = (a, b) => (a && b ? `${(b / a).toFixed(1)}x` : '-');

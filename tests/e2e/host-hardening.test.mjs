@@ -7,8 +7,8 @@ import { describe, test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { launch, frame, waitFor, startLoopbackServer, origin } from './harness/index.mjs';
-import { call, refusal } from './bridge-calls.mjs';
+import { launch, frame, waitFor, startLoopbackServer, origin } from '../support/program.mjs';
+import { call, refusal } from '../support/bridge-calls.mjs';
 
 // A binary body whose every byte is known: byte i is (i * 31 + 7) mod 256.
 function patternBytes(size) {

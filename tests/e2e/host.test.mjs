@@ -8,8 +8,8 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { launch, frame, waitFor, startLoopbackServer, origin } from './harness/index.mjs';
-import { call, refusal } from './bridge-calls.mjs';
+import { launch, frame, waitFor, startLoopbackServer, origin } from '../support/program.mjs';
+import { call, refusal } from '../support/bridge-calls.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 

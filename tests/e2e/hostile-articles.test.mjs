@@ -3,8 +3,8 @@
 // on an article, no article (a header it cannot read) or a plain notice.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, frame, waitFor } from './harness/index.mjs';
-import { closeAndRestart, editorText, typeInEditor, waitForArticle } from './workbench-helpers.mjs';
+import { launch, frame, waitFor } from '../support/program.mjs';
+import { closeAndRestart, editorText, typeInEditor, waitForArticle } from '../support/workbench.mjs';
 
 // Nine anchors, each a list of nine aliases of the one before: a title of 9^9 items.
 function yamlAliasBomb() {

@@ -2,9 +2,9 @@
 // answers as WeChat's token and material endpoints do, and linked into the text.
 import { after, before, beforeEach, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { frame, waitFor } from './harness/index.mjs';
+import { frame, waitFor } from '../support/program.mjs';
 import { endWithWechat, launchWithWechat, storeImageHost as storeHost, testAppId as appId, testAppSecret as appSecret }
-  from './wechat-server.mjs';
+  from '../support/wechat-server.mjs';
 
 let session;
 let app;

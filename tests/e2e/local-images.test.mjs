@@ -6,9 +6,9 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import zlib from 'node:zlib';
-import { frame, launch, waitFor } from './harness/index.mjs';
-import { inPreview, waitForPreviewReady } from './preview-helpers.mjs';
-import { closeAndRestart, editorText, waitForArticle } from './workbench-helpers.mjs';
+import { frame, launch, waitFor } from '../support/program.mjs';
+import { inPreview, waitForPreviewReady } from '../support/preview-driver.mjs';
+import { closeAndRestart, editorText, waitForArticle } from '../support/workbench.mjs';
 
 // A PNG `width` pixels wide and one high, so each file is known by its width.
 function png(width) {

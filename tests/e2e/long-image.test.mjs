@@ -6,8 +6,8 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { launch, frame, startLoopbackServer, waitFor } from './harness/index.mjs';
-import { waitForArticle, isShown } from './workbench-helpers.mjs';
+import { launch, frame, startLoopbackServer, waitFor } from '../support/program.mjs';
+import { waitForArticle, isShown } from '../support/workbench.mjs';
 
 // A small picture of one colour, as the loopback server's image.
 const blue = [30, 60, 220];

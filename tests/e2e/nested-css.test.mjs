@@ -4,9 +4,9 @@
 // plain notice, its style sheet cut to 64 levels, and no web process lost.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { frame, launch, waitFor } from './harness/index.mjs';
-import { closeAndRestart, editorText, typeInEditor, waitForArticle } from './workbench-helpers.mjs';
-import { clickFooterButton, settleEditorDialog, storeCustomTheme, waitForClosedEditor } from './theme-store-helpers.mjs';
+import { frame, launch, waitFor } from '../support/program.mjs';
+import { closeAndRestart, editorText, typeInEditor, waitForArticle } from '../support/workbench.mjs';
+import { clickFooterButton, settleEditorDialog, storeCustomTheme, waitForClosedEditor } from '../support/theme-store.mjs';
 
 const deepArticle = `<style>\n${'p{'.repeat(1000)}color:red${'}'.repeat(1000)}\n</style>\n\nbody text`;
 const deepTheme = `${'#tavrin p{'.repeat(1000)}color:red${'}'.repeat(1000)}`;

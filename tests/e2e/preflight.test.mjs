@@ -5,8 +5,8 @@ import { after, before, beforeEach, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { frame, startLoopbackServer, waitFor } from './harness/index.mjs';
-import { endWithWechat, launchWithWechat, storeImageHost as storeHost } from './wechat-server.mjs';
+import { frame, startLoopbackServer, waitFor } from '../support/program.mjs';
+import { endWithWechat, launchWithWechat, storeImageHost as storeHost } from '../support/wechat-server.mjs';
 
 const png = Buffer.from('89504e470d0a1a0a0000000d4948445200000001000000010806000000', 'hex');
 

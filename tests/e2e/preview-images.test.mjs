@@ -2,8 +2,8 @@
 // does not ask for its address again, and the article's HTML stays that of a fresh render.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, startLoopbackServer, waitFor } from './harness/index.mjs';
-import { inPreview, renderArticle, waitForPreviewReady } from './preview-helpers.mjs';
+import { launch, startLoopbackServer, waitFor } from '../support/program.mjs';
+import { inPreview, renderArticle, waitForPreviewReady } from '../support/preview-driver.mjs';
 
 const png = Buffer.from('89504e470d0a1a0a0000000d49484452000000010000000108060000001f15c4890000000d4944415478da63f8cfc0f01f0005000201e2215bc80000000049454e44ae426082', 'hex');
 

@@ -3,9 +3,9 @@
 // from-scratch render leaves, along a sequence of edits.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch } from './harness/index.mjs';
-import { inPreview, waitForPreviewReady } from './preview-helpers.mjs';
-import { editArticle, generateArticle, randomSource } from '../render/corpus.mjs';
+import { launch } from '../support/program.mjs';
+import { inPreview, waitForPreviewReady } from '../support/preview-driver.mjs';
+import { editArticle, generateArticle, randomSource } from '../support/corpus.mjs';
 
 let app;
 

@@ -2,8 +2,8 @@
 // footnotes, scroll synchronisation and WeChat-hosted images.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, startLoopbackServer, waitFor } from './harness/index.mjs';
-import { articleHtml, headLayers, inPreview, postToPreview, renderArticle, waitForPreviewReady } from './preview-helpers.mjs';
+import { launch, startLoopbackServer, waitFor } from '../support/program.mjs';
+import { articleHtml, headLayers, inPreview, postToPreview, renderArticle, waitForPreviewReady } from '../support/preview-driver.mjs';
 
 let app;
 let driver;

@@ -4,8 +4,8 @@
 
 import test, { after, before } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, waitFor } from './harness/index.mjs';
-import { waitForPreview, setPreviewStyles, convert } from '../publish/preview-driver.mjs';
+import { launch, waitFor } from '../support/program.mjs';
+import { waitForPreview, setPreviewStyles, convert } from '../support/preview-driver.mjs';
 
 const article = [
   '---',

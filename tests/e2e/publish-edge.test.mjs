@@ -3,10 +3,10 @@
 
 import test, { after, before } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch } from './harness/index.mjs';
+import { launch } from '../support/program.mjs';
 import {
   waitForPreview, setPreviewStyles, setPreviewArticle, convert, inspect,
-} from '../publish/preview-driver.mjs';
+} from '../support/preview-driver.mjs';
 
 const NO_HIGHLIGHT = '.unused{color:red}';
 const svg = "<svg xmlns='http://www.w3.org/2000/svg' width='4' height='4'><rect width='4' height='4'/></svg>";

@@ -10,11 +10,11 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { launch, startLoopbackServer, waitFor } from './harness/index.mjs';
+import { launch, startLoopbackServer, waitFor } from '../support/program.mjs';
 import {
   waitForPreview, setPreviewStyles, setPreviewArticle, addPreviewFootnotes,
-} from '../publish/preview-driver.mjs';
-import { markPreview, measureFidelity } from './fidelity-measure.mjs';
+} from '../support/preview-driver.mjs';
+import { markPreview, measureFidelity } from '../support/fidelity-measure.mjs';
 
 const fixtures = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../publish/fixtures');
 const GOAL = 99.9;

@@ -7,10 +7,10 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { launch, startLoopbackServer, waitFor } from './harness/index.mjs';
+import { launch, startLoopbackServer, waitFor } from '../support/program.mjs';
 import {
   waitForPreview, setPreviewStyles, setPreviewArticle, addPreviewFootnotes, useImageHost, convert,
-} from '../publish/preview-driver.mjs';
+} from '../support/preview-driver.mjs';
 
 const fixtures = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../publish/fixtures');
 const update = process.env.UPDATE_FIXTURES === '1';

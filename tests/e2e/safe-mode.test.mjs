@@ -8,9 +8,9 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { frame, launch, origin, waitFor } from './harness/index.mjs';
-import { closeAndRestart, editorText, typeInEditor, waitForArticle } from './workbench-helpers.mjs';
-import { storeCustomTheme } from './theme-store-helpers.mjs';
+import { frame, launch, origin, waitFor } from '../support/program.mjs';
+import { closeAndRestart, editorText, typeInEditor, waitForArticle } from '../support/workbench.mjs';
+import { storeCustomTheme } from '../support/theme-store.mjs';
 
 const article = 'safe mode body text';
 const themeCss = '#tavrin p { color: rgb(1, 2, 3); }';

@@ -2,9 +2,9 @@
 // what the preview does with saved code-block settings.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { bridgeCall, frame, launch, waitFor } from './harness/index.mjs';
-import { previewMessages, recordPreviewMessages, waitForArticle, waitForDialogSettled } from './workbench-helpers.mjs';
-import { forgetImageHostSecrets } from './wechat-server.mjs';
+import { bridgeCall, frame, launch, waitFor } from '../support/program.mjs';
+import { previewMessages, recordPreviewMessages, waitForArticle, waitForDialogSettled } from '../support/workbench.mjs';
+import { forgetImageHostSecrets } from '../support/wechat-server.mjs';
 
 let app;
 let driver;

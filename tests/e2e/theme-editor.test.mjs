@@ -8,12 +8,12 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { Key } from 'selenium-webdriver';
-import { launch, frame, waitFor } from './harness/index.mjs';
-import { clickInFrame, isShown, waitForArticle } from './workbench-helpers.mjs';
+import { launch, frame, waitFor } from '../support/program.mjs';
+import { clickInFrame, isShown, waitForArticle } from '../support/workbench.mjs';
 import {
   storedRows, editorContent, markThemeLayer, waitForNewThemeLayer, openEditorFromList, waitForFreshEditor,
   clickFooterButton, waitForClosedEditor,
-} from './theme-store-helpers.mjs';
+} from '../support/theme-store.mjs';
 
 const fixtures = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../themes/fixtures/import');
 

@@ -7,12 +7,12 @@ import test, { after, before } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { bridgeCall, launch, frame, waitFor } from './harness/index.mjs';
-import { waitForArticle } from './workbench-helpers.mjs';
+import { bridgeCall, launch, frame, waitFor } from '../support/program.mjs';
+import { waitForArticle } from '../support/workbench.mjs';
 import {
   storedRows, isEditorOpen, editorContent, openEditorFromList, clickFooterButton, waitForClosedEditor,
   settleEditorDialog, markThemeLayer, waitForNewThemeLayer,
-} from './theme-store-helpers.mjs';
+} from '../support/theme-store.mjs';
 
 let app;
 let driver;

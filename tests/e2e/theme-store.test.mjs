@@ -7,12 +7,12 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { launch, frame, waitFor } from './harness/index.mjs';
-import { assetText, closeAndRestart, waitForArticle } from './workbench-helpers.mjs';
+import { launch, frame, waitFor } from '../support/program.mjs';
+import { assetText, closeAndRestart, waitForArticle } from '../support/workbench.mjs';
 import {
   builtinIds, storedRows, listIds, selectedIds, isEditorOpen, editorContent, markThemeLayer,
   waitForNewThemeLayer, openEditorFromList, typeAtEnd, clickFooterButton, waitForClosedEditor, settleEditorDialog,
-} from './theme-store-helpers.mjs';
+} from '../support/theme-store.mjs';
 
 const fixtures = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../themes/fixtures/import');
 const isoTime = /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/;

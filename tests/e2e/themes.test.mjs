@@ -7,8 +7,8 @@ import test, { after, before } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { launch, frame, waitFor } from './harness/index.mjs';
-import { waitForArticle } from './workbench-helpers.mjs';
+import { launch, frame, waitFor } from '../support/program.mjs';
+import { waitForArticle } from '../support/workbench.mjs';
 
 const shotsDir = '/tmp/theme-shots';
 

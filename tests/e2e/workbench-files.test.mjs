@@ -4,8 +4,8 @@ import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { launch, frame, waitFor } from './harness/index.mjs';
-import { waitForArticle, editorText, storedArticle } from './workbench-helpers.mjs';
+import { launch, frame, waitFor } from '../support/program.mjs';
+import { waitForArticle, editorText, storedArticle } from '../support/workbench.mjs';
 
 const app = await launch();
 after(() => app.quit());

@@ -2,10 +2,10 @@
 
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, frame, waitFor } from './harness/index.mjs';
+import { launch, frame, waitFor } from '../support/program.mjs';
 import {
   waitForArticle, storedArticle, typeInEditor, recordPreviewMessages, previewMessages,
-} from './workbench-helpers.mjs';
+} from '../support/workbench.mjs';
 
 const app = await launch();
 after(() => app.quit());

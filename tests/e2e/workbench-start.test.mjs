@@ -4,10 +4,10 @@ import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { launch, frame, waitFor } from './harness/index.mjs';
+import { launch, frame, waitFor } from '../support/program.mjs';
 import {
   sampleArticle, waitForArticle, editorText, storedArticle, typeInEditor, isShown, closeAndRestart,
-} from './workbench-helpers.mjs';
+} from '../support/workbench.mjs';
 
 const app = await launch();
 after(() => app.quit());

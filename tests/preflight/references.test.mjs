@@ -2,10 +2,12 @@
 // what the pre-flight check concludes from them.
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { loadPageScripts } from '../publish/load-page-script.mjs';
+import * as steps from '../../web/preflight/steps.js';
+import * as references from '../../web/preflight/references.js';
+import * as findings from '../../web/preflight/findings.js';
 
-const page = loadPageScripts('render/image-cdn.js', 'preflight/steps.js', 'preflight/references.js', 'preflight/findings.js');
-// Values made in the page's context, as plain values of this one.
+const page = { ...steps, ...references, ...findings };
+// Results as plain data (no undefined fields, no prototypes), as the cases write them.
 const plain = (fn) => (...args) => {
   const value = fn(...args);
   return value === undefined ? value : JSON.parse(JSON.stringify(value));

@@ -1,8 +1,6 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { loadPageScripts } from './load-page-script.mjs';
-
-const { asciiTable } = loadPageScripts('publish/ascii-table.js');
+import { asciiTable } from '../../web/publish/ascii-table.js';
 
 const cases = [
   {

@@ -1,10 +1,9 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { loadPageScripts } from './load-page-script.mjs';
+import '../support/page-modules.mjs';
+import { cascadeOrder, collectStyleRules, combineStyleSheets, packSpecificity } from '../../web/publish/css-rules.js';
 
-const page = loadPageScripts('core/css-parse.js', 'publish/css-rules.js');
-
-const rulesOf = (...sheets) => page.collectStyleRules(page.combineStyleSheets(sheets));
+const rulesOf = (...sheets) => collectStyleRules(combineStyleSheets(sheets));
 const plain = (value) => JSON.parse(JSON.stringify(value));
 
 test('combined list keeps sheet order and reaches into at-rules', () => {
@@ -72,7 +71,7 @@ const specificityCases = [
 for (const [selector, expected] of specificityCases) {
   test(`specificity of "${selector}" is ${expected.join(',')}`, () => {
     const [rule] = rulesOf(`${selector}{color:red}`);
-    assert.equal(rule.selectors[0].specificity, page.packSpecificity(expected));
+    assert.equal(rule.selectors[0].specificity, packSpecificity(expected));
   });
 }
 
@@ -100,7 +99,7 @@ for (const [selector, pseudo, hostText] of pseudoCases) {
 // over the last gives that look. Written with the engine's own semantics, last write
 // wins per property, so only the final value per property is compared here.
 const entry = (specificity, order, ...declarations) => ({
-  specificity: page.packSpecificity(specificity), order,
+  specificity: packSpecificity(specificity), order,
   declarations: declarations.map(([p, v, important = false]) => [p, v, important]),
 });
 const finalValues = (written) => Object.fromEntries(written.map(([p, v, important]) => [p, important ? `${v} !important` : v]));
@@ -141,13 +140,13 @@ const cascadeCases = [
 ];
 for (const { name, entries, own = [], expected } of cascadeCases) {
   test(`cascade: ${name}`, () => {
-    const written = page.cascadeOrder(entries, own.map(([p, v, important = false]) => [p, v, important]));
+    const written = cascadeOrder(entries, own.map(([p, v, important = false]) => [p, v, important]));
     assert.deepEqual(finalValues(written), expected);
   });
 }
 
 test('cascade writes a lower rule\'s shorthand before a higher rule\'s longhand', () => {
-  const written = page.cascadeOrder([
+  const written = cascadeOrder([
     entry([1, 0, 2], 0, ['padding-left', '0']),
     entry([1, 0, 1], 1, ['padding', '1em']),
   ]);

@@ -1,8 +1,6 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { loadPageScripts } from './load-page-script.mjs';
-
-const page = loadPageScripts('publish/no-script.js');
+import { holdsScriptAddress, isScriptAddress } from '../../web/publish/no-script.js';
 
 const addresses = [
   // [value, as an image's source?, runs script?]
@@ -25,7 +23,7 @@ const addresses = [
 ];
 for (const [value, imageSource, script] of addresses) {
   test(`${JSON.stringify(value)}${imageSource ? ' as an image source' : ''} ${script ? 'runs' : 'runs no'} script`, () => {
-    assert.equal(page.isScriptAddress(value, { imageSource }), script);
+    assert.equal(isScriptAddress(value, { imageSource }), script);
   });
 }
 
@@ -39,6 +37,6 @@ const styles = [
 ];
 for (const [value, script] of styles) {
   test(`style ${JSON.stringify(value)} ${script ? 'holds' : 'holds no'} script address`, () => {
-    assert.equal(page.holdsScriptAddress(value), script);
+    assert.equal(holdsScriptAddress(value), script);
   });
 }

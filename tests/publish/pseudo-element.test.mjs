@@ -1,9 +1,8 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { loadPageScripts } from './load-page-script.mjs';
-
-const { pseudoElementParts, pseudoDeclarationMap, pseudoElementShown, packSpecificity } =
-  loadPageScripts('core/base64.js', 'core/css-parse.js', 'publish/no-script.js', 'publish/css-rules.js', 'publish/pseudo-element.js');
+import '../support/page-modules.mjs';
+import { packSpecificity } from '../../web/publish/css-rules.js';
+import { pseudoDeclarationMap, pseudoElementParts, pseudoElementShown } from '../../web/publish/pseudo-element.js';
 
 const svg = '<svg xmlns="http://www.w3.org/2000/svg"><circle r="1"/></svg>';
 const base64Svg = Buffer.from(svg).toString('base64');

@@ -2,10 +2,9 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { loadPageScripts, root } from './page-scripts.mjs';
-import { braceDepth } from './brace-depth.mjs';
-
-const page = loadPageScripts(['core/css-nesting-bound.js']);
+import { braceDepth } from '../support/brace-depth.mjs';
+import { root } from '../support/page-modules.mjs';
+import { boundCssNesting } from '../../web/core/css-nesting-bound.js';
 
 const nested = (depth, inner = 'color:red') => `${'p{'.repeat(depth)}${inner}${'}'.repeat(depth)}`;
 const kept = (text) => ({ text, dropped: false });
@@ -47,9 +46,9 @@ test('statements nested deeper than 64 blocks are dropped whole, everything else
     { name: 'empty', css: '', want: kept('') },
   ];
   for (const { name, css, want } of cases) {
-    const got = page.boundCssNesting(css);
+    const got = boundCssNesting(css);
     assert.deepEqual({ ...got }, want, name);
-    assert.deepEqual({ ...page.boundCssNesting(got.text) }, kept(got.text), `${name}: bounded text stays`);
+    assert.deepEqual({ ...boundCssNesting(got.text) }, kept(got.text), `${name}: bounded text stays`);
   }
 });
 
@@ -62,11 +61,11 @@ test('strings and escapes are read as the engine reads them', () => {
     { name: 'a longer name is not url', css: 'a{b:myurl(x{y})}', want: cut('a{}') },
   ];
   for (const { name, css, want } of cases) {
-    assert.deepEqual({ ...page.boundCssNesting(css, 1) }, want, name);
+    assert.deepEqual({ ...boundCssNesting(css, 1) }, want, name);
   }
   // A closer that does not match the innermost block is an ordinary character.
-  assert.deepEqual({ ...page.boundCssNesting('a{b:f(}c{d:e}', 2) }, cut('a{'), 'a brace in parentheses');
-  assert.deepEqual({ ...page.boundCssNesting('a{b:f(]);c{d{e:f}}}', 2) }, cut('a{b:f(]);c{}}'), 'a bracket in parentheses');
+  assert.deepEqual({ ...boundCssNesting('a{b:f(}c{d:e}', 2) }, cut('a{'), 'a brace in parentheses');
+  assert.deepEqual({ ...boundCssNesting('a{b:f(]);c{d{e:f}}}', 2) }, cut('a{b:f(]);c{}}'), 'a bracket in parentheses');
 });
 
 test('the result never nests deeper than the bound', () => {
@@ -74,7 +73,7 @@ test('the result never nests deeper than the bound', () => {
     `${'@media x{p{'.repeat(50)}q:r;${'}}'.repeat(50)}`.repeat(3)];
   for (const css of inputs) {
     for (const limit of [1, 2, 64]) {
-      const { text } = page.boundCssNesting(css, limit);
+      const { text } = boundCssNesting(css, limit);
       assert.ok(braceDepth(text) <= limit, `limit ${limit}: depth ${braceDepth(text)}`);
     }
   }
@@ -84,6 +83,6 @@ test('every built-in theme passes unchanged', () => {
   const dir = path.join(root, 'web', 'themes');
   for (const file of fs.readdirSync(dir).filter((name) => name.endsWith('.css'))) {
     const css = fs.readFileSync(path.join(dir, file), 'utf8');
-    assert.deepEqual({ ...page.boundCssNesting(css) }, kept(css), file);
+    assert.deepEqual({ ...boundCssNesting(css) }, kept(css), file);
   }
 });

@@ -5,8 +5,8 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { root } from './page-scripts.mjs';
-import { createParser } from './markdown-parser.mjs';
+import { root } from '../support/page-modules.mjs';
+import { createParser } from '../support/markdown-parser.mjs';
 
 const dir = path.join(root, 'tests/render/fixtures');
 const { parser } = createParser();

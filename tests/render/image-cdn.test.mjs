@@ -1,8 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { loadPageScripts, pageContext } from './page-scripts.mjs';
-
-const { isOnImageCdn } = loadPageScripts(['render/image-cdn.js'], pageContext({ URL }));
+import { isOnImageCdn } from '../../web/render/image-cdn.js';
 
 const cases = [
   ['https://mmbiz.qpic.cn/mmbiz_png/abc/0?wx_fmt=png', 'https://mmbiz.qpic.cn', true],

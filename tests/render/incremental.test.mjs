@@ -4,15 +4,15 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { createParser } from './markdown-parser.mjs';
-import { loadPageScripts, root } from './page-scripts.mjs';
-import { editArticle, generateArticle, randomSource } from './corpus.mjs';
+import { createParser, marked } from '../support/markdown-parser.mjs';
+import { root } from '../support/page-modules.mjs';
+import { createIncrementalConverter } from '../../web/render/incremental.js';
+import { editArticle, generateArticle, randomSource } from '../support/corpus.mjs';
 
-const { page, parser, state } = createParser();
-loadPageScripts(['render/segments.js', 'render/incremental.js'], page);
+const { parser, state } = createParser();
 
 function newConverter() {
-  return page.createIncrementalConverter({ parser, Lexer: page.marked.Lexer, Parser: page.marked.Parser });
+  return createIncrementalConverter({ parser, Lexer: marked.Lexer, Parser: marked.Parser });
 }
 
 function assertSameAsParse(converter, text, label) {

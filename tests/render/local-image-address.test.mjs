@@ -2,7 +2,7 @@
 // for it: served by the host, and as a file address in copies.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { loadPageScripts, pageContext } from './page-scripts.mjs';
+import { loadPageScripts, pageContext } from '../support/page-context.mjs';
 
 const origin = 'tavrin://localhost';
 const page = loadPageScripts(['core/stored-keys.js', 'core/local-image-address.js'], pageContext({ location: { origin } }));

@@ -1,9 +1,10 @@
 // The conversion's side results and failures, beside the HTML fixtures.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { createParser } from './markdown-parser.mjs';
+import { createParser } from '../support/markdown-parser.mjs';
+import { stringToMap } from '../../web/utils.js';
 
-const { page, parser, state } = createParser();
+const { parser, state } = createParser();
 
 test('the post-processed Markdown starts with the header title and description', () => {
   const cases = [
@@ -52,6 +53,6 @@ test('stringToMap keeps first places, skips empty keys and values, drops text af
     ['a=1 b=2 a=3', [['a', '3'], ['b', '2']]],
   ];
   for (const [input, expected] of cases) {
-    assert.deepEqual([...page.stringToMap(input)], expected, String(input));
+    assert.deepEqual([...stringToMap(input)], expected, String(input));
   }
 });

@@ -1,9 +1,7 @@
 // The changed parts of a conversion, sent alone, give back the whole list of parts.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { loadPageScripts } from './page-scripts.mjs';
-
-const { partsDelta, applyPartsDelta } = loadPageScripts(['render/parts-delta.js']);
+import { applyPartsDelta, partsDelta } from '../../web/render/parts-delta.js';
 
 test('applying the delta gives the new parts for edits anywhere', () => {
   const base = ['<h1>a</h1>', '<p>b</p>', '<p>c</p>', '<p>b</p>', '<p>e</p>'];

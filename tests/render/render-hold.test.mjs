@@ -1,12 +1,11 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { loadPageScripts, pageContext } from './page-scripts.mjs';
-
-const page = loadPageScripts(['render/render-hold.js']);
+import { loadPageScripts, pageContext } from '../support/page-context.mjs';
+import { createRenderHold } from '../../web/render/render-hold.js';
 
 // Offers each message to a fresh hold; returns what ran at once and what ran at release.
 function run(messages, { held = true } = {}) {
-  const hold = page.createRenderHold();
+  const hold = createRenderHold();
   if (held) hold.hold();
   const ran = [];
   const immediate = [];
@@ -43,7 +42,7 @@ test('while held, only the last render and what followed it run at release', () 
 });
 
 test('after a release nothing waits, and a failing action does not stop the others', () => {
-  const hold = page.createRenderHold();
+  const hold = createRenderHold();
   hold.hold();
   const ran = [];
   hold.defer('render', () => { throw new Error('broken'); });
@@ -68,7 +67,7 @@ test('a render of an older text never replaces a newer one waiting, in either or
     { name: 'newer first, footnotes after it stay', renders: [[2, 'b'], ['footnotes', 'fb'], [1, 'a']], released: ['b', 'fb'] },
   ];
   for (const { name, renders, released } of cases) {
-    const hold = page.createRenderHold();
+    const hold = createRenderHold();
     hold.hold();
     const ran = [];
     for (const [order, label] of renders) {

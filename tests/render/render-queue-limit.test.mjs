@@ -3,7 +3,7 @@
 // large theme being prepared), gives the waiting answer a moment more.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { loadPageScripts, pageContext } from './page-scripts.mjs';
+import { loadPageScripts, pageContext } from '../support/page-context.mjs';
 
 // Timers and workers run by hand; `clock` is what the queue reads as the time.
 function harness() {

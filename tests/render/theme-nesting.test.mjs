@@ -2,11 +2,12 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { loadPageScripts, root } from './page-scripts.mjs';
-import { braceDepth } from './brace-depth.mjs';
+import { braceDepth } from '../support/brace-depth.mjs';
+import { root } from '../support/page-modules.mjs';
+import { modifyCodeblockCss, replaceCSSVariables } from '../../web/render/theme-preparation.js';
+import { boundedThemeText } from '../../web/core/style-nesting.js';
 
-const page = loadPageScripts(['core/css-parse.js', 'render/theme-preparation.js', 'core/css-nesting-bound.js', 'core/style-nesting.js']);
-const prepare = (css) => page.modifyCodeblockCss(page.replaceCSSVariables(css), '14px', 'monospace');
+const prepare = (css) => modifyCodeblockCss(replaceCSSVariables(css), '14px', 'monospace');
 
 test('a theme is bounded before and after its preparation', () => {
   const cases = [
@@ -17,7 +18,7 @@ test('a theme is bounded before and after its preparation', () => {
       dropped: false },
   ];
   for (const { name, css, dropped } of cases) {
-    const theme = page.boundedThemeText(css, prepare);
+    const theme = boundedThemeText(css, prepare);
     assert.equal(theme.dropped, dropped, name);
     assert.ok(braceDepth(theme.text) <= 64, `${name}: depth ${braceDepth(theme.text)}`);
     if (!dropped) assert.equal(theme.text, prepare(css), name);
@@ -28,6 +29,6 @@ test('every built-in theme is prepared as before', () => {
   const dir = path.join(root, 'web', 'themes');
   for (const file of fs.readdirSync(dir).filter((name) => name.endsWith('.css'))) {
     const css = fs.readFileSync(path.join(dir, file), 'utf8');
-    assert.deepEqual({ ...page.boundedThemeText(css, prepare) }, { text: prepare(css), dropped: false }, file);
+    assert.deepEqual({ ...boundedThemeText(css, prepare) }, { text: prepare(css), dropped: false }, file);
   }
 });

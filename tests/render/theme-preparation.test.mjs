@@ -1,8 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { loadPageScripts } from './page-scripts.mjs';
-
-const page = loadPageScripts(['core/css-parse.js', 'render/theme-preparation.js']);
+import '../support/page-modules.mjs';
+import { modifyCodeblockCss, replaceCSSVariables } from '../../web/render/theme-preparation.js';
 
 test('replaceCSSVariables resolves what it can and drops :root blocks', () => {
   const cases = [
@@ -69,7 +68,7 @@ test('replaceCSSVariables resolves what it can and drops :root blocks', () => {
     },
   ];
   for (const { name, css, expected } of cases) {
-    assert.equal(page.replaceCSSVariables(css), expected, name);
+    assert.equal(replaceCSSVariables(css), expected, name);
   }
 });
 
@@ -131,6 +130,6 @@ test('modifyCodeblockCss works the font settings into the code-block rules', () 
     },
   ];
   for (const { name, css, size, family, expected } of cases) {
-    assert.equal(page.modifyCodeblockCss(css, size, family), expected, name);
+    assert.equal(modifyCodeblockCss(css, size, family), expected, name);
   }
 });

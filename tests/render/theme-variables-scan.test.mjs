@@ -6,10 +6,9 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { loadPageScripts, root } from './page-scripts.mjs';
-import { randomSource } from './corpus.mjs';
-
-const page = loadPageScripts(['core/css-parse.js', 'render/theme-preparation.js']);
+import { randomSource } from '../support/corpus.mjs';
+import { root } from '../support/page-modules.mjs';
+import { replaceCSSVariables } from '../../web/render/theme-preparation.js';
 
 // The reading it replaces, written with the definition pattern itself.
 function referenceReplaceCSSVariables(css) {
@@ -43,7 +42,7 @@ test('every built-in theme and every importer sheet prepares as before', () => {
   assert.ok(files.length >= 14, `${files.length} sheets`);
   for (const file of files) {
     const css = fs.readFileSync(file, 'utf8');
-    assert.equal(page.replaceCSSVariables(css), referenceReplaceCSSVariables(css), path.relative(root, file));
+    assert.equal(replaceCSSVariables(css), referenceReplaceCSSVariables(css), path.relative(root, file));
   }
 });
 
@@ -55,7 +54,7 @@ test('random sheets of the characters that matter prepare as before', () => {
     const length = 1 + random.int(40);
     let css = '';
     for (let i = 0; i < length; i += 1) css += random.pick(pieces);
-    assert.equal(page.replaceCSSVariables(css), referenceReplaceCSSVariables(css), JSON.stringify(css));
+    assert.equal(replaceCSSVariables(css), referenceReplaceCSSVariables(css), JSON.stringify(css));
   }
 });
 
@@ -71,7 +70,7 @@ test('long runs that made the definition pattern quadratic prepare at once', () 
     [':root blocks never closed', ':root{'.repeat(n / 6), ':root{'.repeat(n / 6)],
   ];
   for (const [name, css, expected] of cases) {
-    const prepared = page.replaceCSSVariables(css);
+    const prepared = replaceCSSVariables(css);
     assert.equal(prepared, expected ?? css, name);
   }
 });
@@ -80,5 +79,5 @@ test('a theme whose variables grow without end is refused as too complex', () =>
   const levels = ['--v0: x;'];
   for (let i = 1; i <= 40; i += 1) levels.push(`--v${i}: var(--v${i - 1}) var(--v${i - 1});`);
   const css = `:root{${levels.join('')}}p{margin:var(--v40)}`;
-  assert.throws(() => page.replaceCSSVariables(css), { name: 'ThemeTooComplexError' });
+  assert.throws(() => replaceCSSVariables(css), { name: 'ThemeTooComplexError' });
 });

@@ -3,17 +3,10 @@
 // imports, given up on after its time limit.
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { createRequire } from 'node:module';
-import { loadPageScripts, pageContext } from '../render/page-scripts.mjs';
-
-const require = createRequire(import.meta.url);
-
-const page = loadPageScripts(['core/theme-limits.js', 'core/css-nesting-bound.js', 'core/css-parse.js', 'csstree/handler.js', 'theme-import/import-runner.js'], pageContext({
-  prettier: require('prettier/standalone'),
-  prettierPlugins: { postcss: require('prettier/plugins/postcss') },
-  setTimeout,
-  clearTimeout,
-}));
+import '../support/page-modules.mjs';
+import { exceedsNestingDepth } from '../../web/core/theme-limits.js';
+import { importCss, importFailure } from '../../web/csstree/handler.js';
+import { createSheetImporter } from '../../web/theme-import/import-runner.js';
 
 test('the sheets that froze the importer are refused with a plain reason', async () => {
   const cases = [
@@ -23,11 +16,11 @@ test('the sheets that froze the importer are refused with a plain reason', async
     ['brackets nested past the limit', `p{a:${'['.repeat(65)}${']'.repeat(65)}}`, /^Error: 样式表嵌套过深/],
   ];
   for (const [name, css, reason] of cases) {
-    await assert.rejects(page.importCss(css), (error) => reason.test(String(error)), name);
+    await assert.rejects(importCss(css), (error) => reason.test(String(error)), name);
   }
   // Up to the limit is fine; rules nested past it are dropped, and the result says so.
-  assert.match(await page.importCss(`p{a:${'['.repeat(60)}${']'.repeat(60)}}`), /^#tavrin p \{/);
-  assert.match(await page.importCss(`${'p{'.repeat(1000)}color:red${'}'.repeat(1000)}`),
+  assert.match(await importCss(`p{a:${'['.repeat(60)}${']'.repeat(60)}}`), /^#tavrin p \{/);
+  assert.match(await importCss(`${'p{'.repeat(1000)}color:red${'}'.repeat(1000)}`),
     /^\/\* 样式嵌套过深，超出 64 层的规则已忽略。 \*\/\n/);
 });
 
@@ -47,24 +40,24 @@ test('nesting is counted outside strings, comments and plain url addresses', () 
     ['closers without openers do not count', `${')'.repeat(100)}${deep('(', ')', 3)}`, 3, false],
   ];
   for (const [name, css, limit, expected] of cases) {
-    assert.equal(page.exceedsNestingDepth(css, limit), expected, name);
+    assert.equal(exceedsNestingDepth(css, limit), expected, name);
   }
-  assert.equal(page.exceedsNestingDepth(`p{a:${deep('(', ')', 10)}}`, 5, '('), true);
-  assert.equal(page.exceedsNestingDepth(deep('{', '}', 10), 5, '(['), false);
+  assert.equal(exceedsNestingDepth(`p{a:${deep('(', ')', 10)}}`, 5, '('), true);
+  assert.equal(exceedsNestingDepth(deep('{', '}', 10), 5, '(['), false);
 });
 
 test('a failure shows the formatter\'s report and the refusals, never an engine error', async () => {
-  const syntax = await page.importCss('p{color:"unclosed}').catch((error) => error);
-  const shownSyntax = page.importFailure(syntax);
+  const syntax = await importCss('p{color:"unclosed}').catch((error) => error);
+  const shownSyntax = importFailure(syntax);
   assert.deepEqual([shownSyntax.name, shownSyntax.message], ['SyntaxError', syntax.message]);
   assert.match(syntax.message, /^CssSyntaxError: Unclosed string/);
-  const refused = await page.importCss(`p{a:${'('.repeat(100)}}`).catch((error) => error);
-  assert.match(page.importFailure(refused).message, /嵌套过深/);
+  const refused = await importCss(`p{a:${'('.repeat(100)}}`).catch((error) => error);
+  assert.match(importFailure(refused).message, /嵌套过深/);
   const quiet = { error: console.error };
   console.error = () => {};
   try {
     for (const error of [new RangeError('Maximum call stack size exceeded.'), new TypeError('x is undefined'), 'boom']) {
-      const shown = page.importFailure(error);
+      const shown = importFailure(error);
       assert.equal(shown.name, 'Error');
       assert.match(shown.message, /^样式表过于复杂/);
       assert.doesNotMatch(shown.message, /Maximum|undefined|boom/);
@@ -109,7 +102,7 @@ test('each import runs in a worker of its own, ended when it is done or out of t
     ];
     for (const [name, answer, check] of cases) {
       const { made, createWorker } = fakeWorkers(answer);
-      const importer = page.createSheetImporter({ workerUrl: 'theme-import/import-worker.js', timeLimit: 50, createWorker });
+      const importer = createSheetImporter({ workerUrl: 'theme-import/import-worker.js', timeLimit: 50, createWorker });
       const result = await importer.convert('p{}').catch((error) => error);
       check(result);
       assert.equal(made.length, 1, name);

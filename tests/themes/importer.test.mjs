@@ -5,17 +5,11 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { createRequire } from 'node:module';
 import { fileURLToPath } from 'node:url';
-import { loadPageScripts, pageContext } from '../render/page-scripts.mjs';
+import '../support/page-modules.mjs';
+import { fixPseudoElements, formatCss, importCss, parseCss } from '../../web/csstree/handler.js';
 
-const require = createRequire(import.meta.url);
 const fixtures = path.join(path.dirname(fileURLToPath(import.meta.url)), 'fixtures', 'import');
-
-const page = loadPageScripts(['core/theme-limits.js', 'core/css-nesting-bound.js', 'core/css-parse.js', 'csstree/handler.js'], pageContext({
-  prettier: require('prettier/standalone'),
-  prettierPlugins: { postcss: require('prettier/plugins/postcss') },
-}));
 
 const cell = 'font-size:0.75em;padding:9px 12px;line-height:22px;color:#222;border:1px solid #d8d8d8;vertical-align:top';
 const defaults = {
@@ -36,7 +30,7 @@ test('fixPseudoElements writes the four old pseudo-elements with two colons', ()
     ['p{content:"a:after"}', 'p{content:"a::after"}'],
     [':before{}', ':before{}'],
   ];
-  for (const [input, expected] of cases) assert.equal(page.fixPseudoElements(input), expected, input);
+  for (const [input, expected] of cases) assert.equal(fixPseudoElements(input), expected, input);
 });
 
 // [name, input, output]; the output ends with the default rules the input leaves missing.
@@ -113,58 +107,58 @@ const conversions = [
 ];
 
 test('parseCss rewrites each kind of rule as the theme layout needs', () => {
-  for (const [name, input, expected] of conversions) assert.equal(page.parseCss(input, 1), expected, name);
+  for (const [name, input, expected] of conversions) assert.equal(parseCss(input, 1), expected, name);
 });
 
 test('without compatibility mode 1 the heading spans are unknown classes', () => {
   const input = '#page h2 .content{color:red}#page h2 .prefix{width:4px}#page h2 .suffix{width:4px}';
-  assert.equal(page.parseCss(input, 0), allDefaults);
+  assert.equal(parseCss(input, 0), allDefaults);
 });
 
 test('parseCss does not fail on text that is no style sheet', () => {
   for (const input of ['', '}}}{{{', '<html><body>x</body></html>', 'h1{color:"open', '\u0000\uffff', '@media{']) {
-    assert.equal(typeof page.parseCss(input, 1), 'string', JSON.stringify(input));
+    assert.equal(typeof parseCss(input, 1), 'string', JSON.stringify(input));
   }
 });
 
 test('formatCss indents by four spaces and breaks only past 128 columns', async () => {
-  assert.equal(await page.formatCss('#tavrin p{color:red;margin:0}'), '#tavrin p {\n    color: red;\n    margin: 0;\n}\n');
+  assert.equal(await formatCss('#tavrin p{color:red;margin:0}'), '#tavrin p {\n    color: red;\n    margin: 0;\n}\n');
   const values = (count) => Array(count).fill('1px').join(' ');
   // 4 + "margin: " + 29 values and the semicolon make 128 columns.
-  assert.equal(await page.formatCss(`#tavrin h1{margin:${values(29)}}`), `#tavrin h1 {\n    margin: ${values(29)};\n}\n`);
-  assert.equal(await page.formatCss(`#tavrin h1{margin:${values(30)}}`),
+  assert.equal(await formatCss(`#tavrin h1{margin:${values(29)}}`), `#tavrin h1 {\n    margin: ${values(29)};\n}\n`);
+  assert.equal(await formatCss(`#tavrin h1{margin:${values(30)}}`),
     `#tavrin h1 {\n    margin: ${values(29)}\n        1px;\n}\n`);
 });
 
 test('formatCss rejects with the formatter\'s error what is not CSS', async () => {
   for (const input of ['p{color:"unclosed}', 'h1{color:red}}', '#tavrin p{color:red} {']) {
-    await assert.rejects(page.formatCss(input), (error) => /CssSyntaxError|Unclosed|Unknown word|Unexpected/.test(String(error)),
+    await assert.rejects(formatCss(input), (error) => /CssSyntaxError|Unclosed|Unknown word|Unexpected/.test(String(error)),
       input);
   }
 });
 
 test('importCss converts in compatibility mode 1 and formats', async () => {
-  assert.equal(await page.importCss('#nice h2 .content{color:red}img{width:50%}table{}td{}th{color:blue}'),
+  assert.equal(await importCss('#nice h2 .content{color:red}img{width:50%}table{}td{}th{color:blue}'),
     '#tavrin h2 span {\n    color: red;\n}\n#tavrin img {\n    max-width: 100%;\n    width: 50%;\n}\n' +
     '#tavrin th {\n    border: 1px solid #d8d8d8;\n    color: blue;\n}\n' +
-    `${(await page.formatCss(defaults.table + defaults.cell))}`);
-  await assert.rejects(page.importCss('p{color:"unclosed}'));
+    `${(await formatCss(defaults.table + defaults.cell))}`);
+  await assert.rejects(importCss('p{color:"unclosed}'));
 });
 
 test('importCss refuses a file past 512 KB before converting it', async () => {
   const filler = `/*${'x'.repeat(512 * 1024)}*/`;
-  await assert.rejects(page.importCss(`h1{color:red}${filler}`), /样式表文件过大/);
-  assert.match(await page.importCss(`h1{color:red}/*${'x'.repeat(1000)}*/`), /^#tavrin h1 \{/);
+  await assert.rejects(importCss(`h1{color:red}${filler}`), /样式表文件过大/);
+  assert.match(await importCss(`h1{color:red}/*${'x'.repeat(1000)}*/`), /^#tavrin h1 \{/);
 });
 
 test('importCss drops rules nested past 64 blocks and says so at the top', async () => {
   for (const depth of [1000, 40000]) {
     const sheet = `h1{color:blue}${'#tavrin p{'.repeat(depth)}color:red${'}'.repeat(depth)}`;
-    const imported = await page.importCss(sheet);
+    const imported = await importCss(sheet);
     assert.ok(imported.startsWith('/* 样式嵌套过深，超出 64 层的规则已忽略。 */\n#tavrin h1 {'), `${depth}: ${imported.slice(0, 80)}`);
     assert.doesNotMatch(imported, /color: red/, String(depth));
   }
-  assert.doesNotMatch(await page.importCss(`${'@media x{'.repeat(63)}h1{color:red}${'}'.repeat(63)}`), /嵌套/);
+  assert.doesNotMatch(await importCss(`${'@media x{'.repeat(63)}h1{color:red}${'}'.repeat(63)}`), /嵌套/);
 });
 
 // Reviewed by eye once: every rule of the original either appears in its converted
@@ -173,6 +167,6 @@ for (const name of ['whole-page', 'wechat-editor']) {
   test(`the ${name} theme converts to its reviewed form`, async () => {
     const input = fs.readFileSync(path.join(fixtures, `${name}.css`), 'utf8');
     const expected = fs.readFileSync(path.join(fixtures, `${name}.out.css`), 'utf8');
-    assert.equal(await page.importCss(input), expected);
+    assert.equal(await importCss(input), expected);
   });
 }

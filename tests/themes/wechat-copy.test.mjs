@@ -7,19 +7,20 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { loadPageScripts } from '../publish/load-page-script.mjs';
+import '../support/page-modules.mjs';
+import { modifyCodeblockCss, replaceCSSVariables } from '../../web/render/theme-preparation.js';
+import { collectStyleRules, combineStyleSheets } from '../../web/publish/css-rules.js';
+import { pseudoDeclarationMap, pseudoElementParts, pseudoElementShown } from '../../web/publish/pseudo-element.js';
 
 const themesDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../web/themes');
-const page = loadPageScripts('core/base64.js', 'core/css-parse.js', 'render/theme-preparation.js', 'publish/no-script.js', 'publish/css-rules.js',
-  'publish/pseudo-element.js');
 
-const prepare = (id, fontSize = '12px', fontFamily = null) => page.modifyCodeblockCss(
-  page.replaceCSSVariables(fs.readFileSync(path.join(themesDir, `${id}.css`), 'utf8')), fontSize, fontFamily);
+const prepare = (id, fontSize = '12px', fontFamily = null) => modifyCodeblockCss(
+  replaceCSSVariables(fs.readFileSync(path.join(themesDir, `${id}.css`), 'utf8')), fontSize, fontFamily);
 
 // What the WeChat copy puts in place of each pseudo-element that the theme draws, by the
 // element its rules name ("h2::before" for "#tavrin h2::before").
 function emulatedElements(id) {
-  const rules = page.collectStyleRules(page.combineStyleSheets([prepare(id)]));
+  const rules = collectStyleRules(combineStyleSheets([prepare(id)]));
   const bySide = new Map();
   let order = 0;
   for (const rule of rules) {
@@ -33,8 +34,8 @@ function emulatedElements(id) {
   }
   const found = {};
   for (const [where, entries] of bySide) {
-    const map = page.pseudoDeclarationMap(entries);
-    if (page.pseudoElementShown(map)) found[where] = page.pseudoElementParts(map);
+    const map = pseudoDeclarationMap(entries);
+    if (pseudoElementShown(map)) found[where] = pseudoElementParts(map);
   }
   return found;
 }
@@ -97,7 +98,7 @@ for (const [id, expected] of Object.entries(decorations)) {
   test(`${id}: prepared text is resolved and takes the code-block settings`, () => {
     const prepared = prepare(id, '15px', 'JetBrains Mono');
     assert.doesNotMatch(prepared, /var\(|:root/);
-    const rules = page.collectStyleRules(page.combineStyleSheets([prepared]));
+    const rules = collectStyleRules(combineStyleSheets([prepared]));
     const only = (list) => rules.filter((rule) => rule.listText === list);
     const [pre] = only('#tavrin pre');
     assert.ok(pre.declarations.some(([p, v]) => p === 'font-size' && v === '15px'), 'code font size');

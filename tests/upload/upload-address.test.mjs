@@ -2,10 +2,9 @@
 // accepted address is written so that it stays one image address.
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { createParser } from '../render/markdown-parser.mjs';
-import { loadPageScripts } from '../publish/load-page-script.mjs';
+import { createParser } from '../support/markdown-parser.mjs';
+import { markdownImageAddress } from '../../web/core/upload-address.js';
 
-const page = loadPageScripts('core/upload-address.js');
 const { parser } = createParser();
 
 const refused = [
@@ -40,7 +39,7 @@ const refused = [
 
 for (const [what, answer, part] of refused) {
   test(`refused: ${what}`, () => {
-    assert.throws(() => page.markdownImageAddress(answer), (error) => {
+    assert.throws(() => markdownImageAddress(answer), (error) => {
       assert.match(error.message, /^上传失败，图床返回的图片地址/);
       assert.ok(error.message.includes(part), error.message);
       assert.ok(!/[\n\r]/.test(error.message), 'the message is one line');
@@ -66,7 +65,7 @@ const accepted = [
 ];
 
 for (const [what, answer, written] of accepted) {
-  test(`accepted: ${what}`, () => assert.equal(page.markdownImageAddress(answer), written));
+  test(`accepted: ${what}`, () => assert.equal(markdownImageAddress(answer), written));
 }
 
 // Whatever is accepted, the preview's parser reads exactly one image from it and nothing
@@ -84,7 +83,7 @@ const hostile = [
 
 for (const answer of hostile) {
   test(`Markdown reads one image from ${JSON.stringify(answer)}`, () => {
-    const address = page.markdownImageAddress(answer);
+    const address = markdownImageAddress(answer);
     for (const markdown of [`a ![](${address}) b`, `| h |\n| - |\n| ![](${address}) |`, `![](${address}){width=9}`,
       `x\n\n![](${address})\n\ny`]) {
       const html = parser.parse(markdown);

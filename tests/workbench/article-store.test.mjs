@@ -3,7 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import vm from 'node:vm';
-import { loadPageScripts, pageContext } from '../render/page-scripts.mjs';
+import { loadPageScripts, pageContext } from '../support/page-context.mjs';
 
 // The page's bridge as the host answers it, with each write held until the test lets it finish.
 function keeper() {

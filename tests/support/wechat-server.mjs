@@ -1,7 +1,7 @@
 // A loopback server that answers as WeChat's token and permanent-material endpoints do,
 // and records every request with its multipart parts.
-import { bridgeCall, launch, startLoopbackServer } from './harness/index.mjs';
-import { waitForArticle } from './workbench-helpers.mjs';
+import { bridgeCall, launch, startLoopbackServer } from './program.mjs';
+import { waitForArticle } from './workbench.mjs';
 
 export const testAppId = 'wx0123456789abcdef';
 export const testAppSecret = 'feedc0de5ec7e7feedc0de5ec7e7f00d';

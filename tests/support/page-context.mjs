@@ -1,15 +1,12 @@
-// Loads page modules into a fresh context, with the libraries they find as globals in
-// the page, so node tests exercise the very files served. Each file runs as a script
-// whose imports are the files loaded before it: its import lines are dropped and its
-// exports become bindings of the context, which tests may also replace.
+// Loads page modules that need a page around them (storage, the window, workers,
+// timers a test drives) into a fresh context holding stand-ins for those, so node tests
+// exercise the very files served. Each file runs as a script whose imports are the files
+// loaded before it: its import lines are dropped and its exports become bindings of the
+// context. Modules that need none of this are imported directly (see page-modules.mjs).
 import fs from 'node:fs';
 import path from 'node:path';
 import vm from 'node:vm';
-import { createRequire } from 'node:module';
-import { fileURLToPath } from 'node:url';
-
-const require = createRequire(import.meta.url);
-export const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+import { webDir } from './page-modules.mjs';
 
 function memoryStorage() {
   const items = new Map();
@@ -21,34 +18,29 @@ function memoryStorage() {
   };
 }
 
-// A context holding the page libraries; `globals` adds or overrides page globals.
+// A context with a page's everyday globals and its own empty local storage; `globals`
+// adds or overrides page globals (a window, a location, workers, timers).
 export function pageContext(globals = {}) {
-  const context = vm.createContext({
+  return vm.createContext({
     console,
     btoa,
     performance,
     Map, Set,
-    marked: require('marked'),
-    markedHighlight: require('marked-highlight'),
-    hljs: require('highlight.js/lib/common'),
-    frontMatter: require('front-matter'),
-    csstree: require('css-tree'),
     document: { querySelectorAll: () => [] },
     localStorage: memoryStorage(),
     ...globals,
   });
-  return context;
 }
 
 // A module's text as a script: no import lines, its exports plain top-level bindings.
-export function moduleAsScript(source) {
+function moduleAsScript(source) {
   return source.replace(/^import [^\n]*;$/gm, '').replace(/^export /gm, '');
 }
 
 // Runs web/<file> for each file in the context, in order, and returns the context.
 export function loadPageScripts(files, context = pageContext()) {
   for (const file of files) {
-    const full = path.join(root, 'web', file);
+    const full = path.join(webDir, file);
     vm.runInContext(moduleAsScript(fs.readFileSync(full, 'utf8')), context, { filename: full });
   }
   return context;

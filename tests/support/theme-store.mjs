@@ -1,7 +1,7 @@
 // Shared steps of the whole-program tests of the user's own themes: the theme list,
 // the theme editor dialog and its two frames.
 
-import { bridgeCall, frame, waitFor } from './harness/index.mjs';
+import { bridgeCall, frame, waitFor } from './program.mjs';
 
 export const builtinIds = ['gzh_default', 'orangeheart', 'rainbow', 'lapis', 'pie', 'maize', 'purple', 'phycat'];
 

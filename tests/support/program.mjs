@@ -1,4 +1,4 @@
-// Drives the real build/tavrin for whole-program tests.
+// Drives the real build/tavrin for whole-program tests and benchmarks.
 //
 // launch() gives the program fresh home folders, starts WebKitWebDriver (which
 // starts the program with --automation and passes its own environment on), and
@@ -16,7 +16,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../..');
+const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 export const binary = process.env.TAVRIN_BINARY || path.join(root, 'build', 'tavrin');
 export const origin = 'tavrin://localhost/';
 

@@ -1,6 +1,8 @@
-// Generated Markdown articles for the incremental-rendering checks and the benchmark:
+// Generated Markdown articles for the checks and the benchmarks. generateArticle mixes
 // headings, paragraphs with inline markup and formulas, display formulas, code blocks,
-// tables, links (inline and by reference), lists, quotes, raw HTML and images.
+// tables, links (inline and by reference), lists, quotes, raw HTML and images at random;
+// generatePublishArticle repeats every kind of block the publishing converters treat
+// specially, in a fixed order.
 
 // A small deterministic random source, so failures can be replayed.
 export function randomSource(seed) {
@@ -82,4 +84,26 @@ export function editArticle(text, random) {
   if (roll < 0.45) return text.slice(0, at) + random.pick(structuralSnippets) + text.slice(at);
   if (roll < 0.75) return text.slice(0, at) + text.slice(at + 1 + random.int(12));
   return text.slice(0, at) + random.pick(['a', ' ', '中', '$', '_', '#']) + text.slice(at);
+}
+
+const publishSections = [
+  (i) => `## 第 ${i} 节 Section heading\n\nA paragraph with **bold**, *emphasis*, \`inline code\`, a [link](https://example.com/${i}) and an inline formula $a_${i} + b^2$. 这是一段中文文字，用来检验混排。\n`,
+  (i) => `> A quote with a thought number ${i}.\n> It spans two lines and has *emphasis*.\n`,
+  (i) => '```javascript\n' + `function step${i}(value) {\n    // add ${i} to the value\n    const next = value + ${i};\n    return next < 100 ? next : "done";\n}\n` + '```\n',
+  (i) => `- item ${i}\n- item with nested list\n    - nested a\n    - nested b\n        - deep ${i}\n- last item\n`,
+  (i) => `| Name | Qty | Note |\n| --- | --- | --- |\n| apple | ${i} | fresh |\n| pear | 2 | ripe |\n| plum | 7 | sour |\n`,
+  (i) => `### Sub heading ${i}\n\n1. first\n2. second\n3. third\n\n#### Level four ${i}\n\nPlain closing paragraph of the section, long enough to look like prose in an article.\n`,
+  () => '```\nplain block without language\n  indented line\n```\n',
+  (i) => `$$\n\\sum_{k=1}^{${i}} k^2 = \\frac{n(n+1)(2n+1)}{6}\n$$\n`,
+];
+
+export function generatePublishArticle(targetLength) {
+  const parts = ['# Benchmark article\n'];
+  let length = parts[0].length;
+  for (let i = 0; length < targetLength; i++) {
+    const part = publishSections[i % publishSections.length](i) + '\n';
+    parts.push(part);
+    length += part.length;
+  }
+  return parts.join('');
 }

@@ -1,6 +1,6 @@
 // Bridge calls from the main page that a test expects to succeed or to be refused.
 import assert from 'node:assert/strict';
-import { bridgeCall } from './harness/index.mjs';
+import { bridgeCall } from './program.mjs';
 
 // Round-trips one operation and insists that it succeeded.
 export async function call(driver, operation, ...args) {
