@@ -10,53 +10,54 @@ import { bindHelpBubble, deleteCustomTheme, loadCustomTheme, openCssFile, saveCu
 import { reportReadError, showMessage } from './core/message-box.js';
 import { localImageUrl, setArticleFolder } from './core/local-image-address.js';
 import { keepArticle, restoreArticle } from './workbench/article-store.js';
-import { safeMode, themeTextForPreview } from './workbench/safe-mode.js';
-import { exportLongImage, getLongImageOverlay, longImageWaitMs, setLongImageOverlay, setLongImageWaitMs } from './workbench/long-image.js';
+import { inSafeMode, themeTextForPreview } from './workbench/safe-mode.js';
+import { exportLongImage, getLongImageOverlay, getLongImageWaitMs, setLongImageOverlay, setLongImageWaitMs } from './workbench/long-image.js';
 import { onCopy } from './workbench/copy.js';
-import { buildPreflightElements, preflightPause, preflightResult, runPreflightCheck, schedulePreflightCheck, setPreflightSource } from './preflight/panel.js';
+import { buildPreflightElements, currentPreflightResult, preflightPause, runPreflightCheck, schedulePreflightCheck, setPreflightSource } from './preflight/panel.js';
 import { checkCopy } from './preflight/check.js';
 import { preflightFindings } from './preflight/findings.js';
 import { start } from './workbench/startup.js';
+import { setWorkbenchController } from './workbench/controller.js';
 import { appOrigin, frameWindow, postToFrame } from './workbench/frames.js';
 import { displayThemeOverlay, hideMenu, hideThemeOverlay } from './workbench/menus.js';
 import { openMarkdownFile, openSettings, saveSettings } from './workbench/file-actions.js';
 import { MESSAGE_TYPES } from './core/message-types.js';
 import { STORED_KEYS } from './core/stored-keys.js';
 
-export let selectedTheme = 'gzh_default';
-export let codeblockSettings = getCodeblockSettings();
-export let previewMode = 'style.css';
-export let content = '';
-export let isFootnotes = false;
-export let platform = 'gzh';
-export let leftReady = false;
-export let rightReady = false;
-export let customThemeContent = '';
-export let selectedCustomTheme = '';
-export let customThemeDraft = '';
+let selectedTheme = 'gzh_default';
+let codeblockSettings = getCodeblockSettings();
+let previewMode = 'style.css';
+let content = '';
+let isFootnotes = false;
+let platform = 'gzh';
+let leftReady = false;
+let rightReady = false;
+let customThemeContent = '';
+let selectedCustomTheme = '';
+let customThemeDraft = '';
 
 // A freshly loaded editor is empty until the load sequence fills it. Whatever it
 // reports before that must not overwrite the article stored by the last run, so
 // its changes are kept out of `lastArticle` until it echoes back the article the
 // load sequence sent it.
-export let editorFilled = false;
-export let articleSentToEditor = null;
+let editorFilled = false;
+let articleSentToEditor = null;
 
 // The theme editor (workbench/theme-editor.js) changes the theme choice and the draft.
-export function setSelectedTheme(id) {
+function setSelectedTheme(id) {
   selectedTheme = id;
 }
-export function setSelectedCustomTheme(id) {
+function setSelectedCustomTheme(id) {
   selectedCustomTheme = id;
 }
-export function setCustomThemeDraft(text) {
+function setCustomThemeDraft(text) {
   customThemeDraft = text;
 }
 
 // ---- Frame messages -------------------------------------------------------------
 
 // Each message type with the one frame allowed to send it.
-export const messageHandlers = {
+const messageHandlers = {
   [MESSAGE_TYPES.editorReady]: { from: 'leftFrame', handle: onEditorReady },
   [MESSAGE_TYPES.previewReady]: { from: 'rightFrame', handle: onPreviewReady },
   [MESSAGE_TYPES.editorChange]: { from: 'leftFrame', handle: (data) => onEditorChange(data.value) },
@@ -81,14 +82,14 @@ export const messageHandlers = {
 };
 
 // Frames whose clicks close the theme list and the menus; the settings page is not one.
-export const clickNoticeFrames = ['leftFrame', 'rightFrame', 'cssLeftFrame', 'cssRightFrame'];
-export const messageFrames = [...clickNoticeFrames, 'settingsFrame'];
+const clickNoticeFrames = ['leftFrame', 'rightFrame', 'cssLeftFrame', 'cssRightFrame'];
+const messageFrames = [...clickNoticeFrames, 'settingsFrame'];
 
-export function senderFrame(source) {
+function senderFrame(source) {
   return messageFrames.find((id) => source !== null && frameWindow(id) === source);
 }
 
-export function onFrameMessage(event) {
+function onFrameMessage(event) {
   if (event.origin !== appOrigin) return;
   const sender = senderFrame(event.source);
   const data = event.data;
@@ -111,19 +112,19 @@ window.addEventListener('message', onFrameMessage);
 document.getElementById('leftFrame').src = '/markdown_editor.html';
 document.getElementById('rightFrame').src = '/markdown_preview.html';
 
-export function onEditorReady() {
+function onEditorReady() {
   leftReady = true;
   editorFilled = false;
   articleSentToEditor = null;
   load();
 }
 
-export function onPreviewReady() {
+function onPreviewReady() {
   rightReady = true;
   load();
 }
 
-export function onEditorChange(value) {
+function onEditorChange(value) {
   if (!editorFilled) {
     if (articleSentToEditor === null || value !== articleSentToEditor) return;
     editorFilled = true;
@@ -137,7 +138,7 @@ export function onEditorChange(value) {
   keepArticle(content);
 }
 
-export function relayScroll(targetId, value) {
+function relayScroll(targetId, value) {
   const target = frameWindow(targetId);
   if (!value || typeof value.y0 !== 'number' || !target || typeof target.scroll !== 'function') return;
   target.scroll(value.y0);
@@ -145,7 +146,7 @@ export function relayScroll(targetId, value) {
 
 // ---- Load sequence and preview updates --------------------------------------------
 
-export async function load() {
+async function load() {
   if (!leftReady || !rightReady) return;
   try {
     let article = await restoreArticle();
@@ -172,7 +173,7 @@ export async function load() {
   }
 }
 
-export async function fetchAssetText(path) {
+async function fetchAssetText(path) {
   let response;
   try {
     response = await fetch(path);
@@ -183,19 +184,19 @@ export async function fetchAssetText(path) {
   return response.text();
 }
 
-export function highlightSheetPath(highlightTheme) {
+function highlightSheetPath(highlightTheme) {
   return `vendor/highlight/styles/${highlightTheme}.min.css`;
 }
 
 // The style sheet text of a theme id; empty when a custom theme no longer exists.
-export async function getThemeText(themeId) {
+async function getThemeText(themeId) {
   if (isCustomThemeId(themeId)) {
     return (await getCustomThemeById(customThemeRowId(themeId))) ?? '';
   }
   return fetchAssetText(`themes/${themeId}.css`);
 }
 
-export async function onUpdate() {
+async function onUpdate() {
   await sendPreviewStyles(codeblockSettings, { withPreviewMode: true });
 }
 
@@ -217,19 +218,19 @@ async function sendPreviewStyles(settings, { themeId, withPreviewMode = false } 
 
 // The preview renders the article afresh; footnotes, while switched on, follow every
 // rendering. After a safe start it renders nothing until the writer goes on (workbench/safe-mode.js).
-export function onContentChange() {
-  if (!safeMode) {
+function onContentChange() {
+  if (!inSafeMode()) {
     postToFrame('rightFrame', { type: MESSAGE_TYPES.contentChange, content });
     if (isFootnotes) postToFrame('rightFrame', { type: MESSAGE_TYPES.footnoteChange });
   }
   schedulePreflightCheck();
 }
 
-export function setButtonIcon(button, symbolId) {
+function setButtonIcon(button, symbolId) {
   button.querySelector('use').setAttribute('href', `#${symbolId}`);
 }
 
-export function onPeviewModeChange(button) {
+function onPeviewModeChange(button) {
   if (previewMode === 'style.css') {
     previewMode = 'desktop_style.css';
     setButtonIcon(button, 'mobileIcon');
@@ -240,12 +241,12 @@ export function onPeviewModeChange(button) {
   postToFrame('rightFrame', { type: MESSAGE_TYPES.previewModeChange, previewMode });
 }
 
-export function onFootnoteChange(button) {
+function onFootnoteChange(button) {
   isFootnotes = !isFootnotes;
   button.classList.toggle('active', isFootnotes);
   button.setAttribute('aria-pressed', String(isFootnotes));
   if (isFootnotes) {
-    if (!safeMode) postToFrame('rightFrame', { type: MESSAGE_TYPES.footnoteChange });
+    if (!inSafeMode()) postToFrame('rightFrame', { type: MESSAGE_TYPES.footnoteChange });
     schedulePreflightCheck();
   } else {
     onContentChange();
@@ -254,7 +255,7 @@ export function onFootnoteChange(button) {
 
 // ---- Platforms and themes ---------------------------------------------------------
 
-export async function changePlatform(selectedPlatform) {
+async function changePlatform(selectedPlatform) {
   hideMenu();
   hideThemeOverlay();
   const onGzh = selectedPlatform === 'gzh';
@@ -266,7 +267,7 @@ export async function changePlatform(selectedPlatform) {
   await changeTheme(theme);
 }
 
-export async function changeTheme(theme) {
+async function changeTheme(theme) {
   const onGzh = platform === 'gzh';
   selectedTheme = theme;
   try {
@@ -279,7 +280,7 @@ export async function changeTheme(theme) {
 }
 
 // Marks the list item of the current theme, if the list holds one.
-export function markSelectedTheme() {
+function markSelectedTheme() {
   const list = document.getElementById('gzhThemeSelector');
   for (const item of list.querySelectorAll('li.selected')) item.classList.remove('selected');
   const current = document.getElementById(selectedTheme);
@@ -309,8 +310,8 @@ exposePageState({
   rightReady: [() => rightReady, (value) => { rightReady = value; }],
   customThemeDraft: [() => customThemeDraft, (value) => { customThemeDraft = value; }],
   editorFilled: [() => editorFilled, (value) => { editorFilled = value; }],
-  preflightResult: [() => preflightResult],
-  longImageWaitMs: [() => longImageWaitMs, setLongImageWaitMs],
+  preflightResult: [currentPreflightResult],
+  longImageWaitMs: [getLongImageWaitMs, setLongImageWaitMs],
   longImageOverlay: [getLongImageOverlay, setLongImageOverlay],
   // Functions that tests replace to make reads or the host fail.
   bridge: [() => bridge, replaceBridge],
@@ -318,6 +319,17 @@ exposePageState({
   getThemeText: [() => getThemeText, (replacement) => { getThemeText = replacement; }],
 });
 
+// What the workbench's pieces read and call of this controller.
+setWorkbenchController({
+  get platform() { return platform; },
+  get selectedTheme() { return selectedTheme; },
+  get selectedCustomTheme() { return selectedCustomTheme; },
+  get customThemeDraft() { return customThemeDraft; },
+  setSelectedTheme, setSelectedCustomTheme, setCustomThemeDraft,
+  // Through a wrapper: a test may replace getThemeText on this page.
+  getThemeText: (themeId) => getThemeText(themeId),
+  onUpdate, onContentChange, setButtonIcon, changeTheme, markSelectedTheme,
+});
 setPreflightSource(() => ({
   content, platform, footnotes: isFootnotes, preview: frameWindow('rightFrame'), editorPane: frameWindow('leftFrame'),
 }));

@@ -21,7 +21,7 @@ import { createArticleConverters } from './render/incremental.js';
 import { installQuickFormulaSearch, mayHoldFormula, quickFormulaSearch } from './render/formula-finder.js';
 import { createArticlePatcher } from './preview/article-patch.js';
 import { formulaCache, globalTexEffect } from './core/formula-cache.js';
-import { createRetrySchedule, imageRetrySchedule, retryFailedImages, setImageRetrySchedule } from './render/image-retry.js';
+import { createRetrySchedule, currentImageRetrySchedule, retryFailedImages, setImageRetrySchedule } from './render/image-retry.js';
 import { boundedThemeText, holdsBoundedStyles, showNestingNotice } from './core/style-nesting.js';
 import { createArticleUpdates } from './render/render-hold.js';
 import { createRenderQueue } from './render/render-queue.js';
@@ -448,7 +448,7 @@ exposePageState({
   useIncrementalRender: [() => useIncrementalRender, (value) => { useIncrementalRender = value; }],
   usePatching: [() => usePatching, (value) => { usePatching = value; }],
   renderQueue: [() => renderQueue],
-  imageRetrySchedule: [() => imageRetrySchedule, setImageRetrySchedule],
+  imageRetrySchedule: [currentImageRetrySchedule, setImageRetrySchedule],
   // A benchmark replaces it to time each conversion shown.
   showConversion: [() => showConversion, (replacement) => { showConversion = replacement; }],
 });

@@ -24,10 +24,15 @@ export function setPreflightSource(accessor) {
 // it: the check runs in slices and lets keys through.
 export const preflightDelayMs = 600;
 export const preflightLongestDelayMs = 2000;
-export let preflightLastCostMs = 0;
-export let preflightTimer = null;
-export let preflightRun = 0;
-export let preflightResult = null;
+let preflightLastCostMs = 0;
+let preflightTimer = null;
+let preflightRun = 0;
+let preflightResult = null;
+
+// The last check's result, or null before the first.
+export function currentPreflightResult() {
+  return preflightResult;
+}
 
 export function preflightElement(id) {
   return document.getElementById(id);

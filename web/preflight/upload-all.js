@@ -14,8 +14,8 @@ import { base64ToBytes } from '../core/base64.js';
 import { findMarkdownReferences } from './references.js';
 import { Uploader } from '../uploader.js';
 
-export let uploadAllRunning = false;
-export let uploadAllCancelled = false;
+let uploadAllRunning = false;
+let uploadAllCancelled = false;
 
 export const uploadExtensions = { 'image/png': 'png', 'image/jpeg': 'jpg', 'image/gif': 'gif', 'image/bmp': 'bmp', 'video/mp4': 'mp4' };
 

@@ -16,7 +16,7 @@ export function italicText(text) {
 
 // What the footnotes added, taken out again before the article is patched, so that
 // it is again the article of its text alone.
-export let footnoteNodes = [];
+let footnoteNodes = [];
 
 export function removeFootnotes() {
   for (const node of footnoteNodes) node.remove();

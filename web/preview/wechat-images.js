@@ -3,7 +3,7 @@
 
 import { downloadImage, getWechatImageCdnPrefix } from '../utils.js';
 import { isOnImageCdn } from '../render/image-cdn.js';
-import { imageRetrySchedule } from '../render/image-retry.js';
+import { currentImageRetrySchedule } from '../render/image-retry.js';
 import { carryLocalImages } from './local-images.js';
 
 export function isWechatImageAddress(address, cdnPrefix = getWechatImageCdnPrefix()) {
@@ -26,12 +26,12 @@ export function handleImages(container) {
     if (state === 'pending' || state === 'done') continue;
     const address = state === 'failed' ? image.getAttribute('data-src') : image.getAttribute('src');
     if (!isWechatImageAddress(address, cdnPrefix)) continue;
-    if (state === 'failed' && !imageRetrySchedule.due(address, now)) continue;
+    if (state === 'failed' && !currentImageRetrySchedule().due(address, now)) continue;
     image.setAttribute('data-src', address);
     wechatDownloads.set(image, 'pending');
     downloadImage(address).then(
       (dataUrl) => {
-        imageRetrySchedule.loaded(address);
+        currentImageRetrySchedule().loaded(address);
         wechatDownloads.set(image, 'done');
         image.setAttribute('src', dataUrl);
       },

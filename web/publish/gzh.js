@@ -28,7 +28,7 @@ export async function sheetsInForce() {
 
 // The rule list of the last sheets converted. Parsing is a good share of a conversion's
 // time and the sheets rarely change between copies; the list is only read.
-export let lastStyleRules = { sheets: null, rules: null };
+let lastStyleRules = { sheets: null, rules: null };
 
 export function styleRulesOf(sheets) {
   const known = lastStyleRules.sheets;
@@ -44,9 +44,9 @@ export function styleRulesOf(sheets) {
 // pre-flight check converts after every pause in typing, and a copy made after it then
 // costs no conversion. Any change in the preview's page (a render, a typeset formula, a
 // downloaded image) counts as a change; the sheets and the image host are compared.
-export let articleChanges = 0;
-export let articleWatch = null;
-export let lastConversion = null;
+let articleChanges = 0;
+let articleWatch = null;
+let lastConversion = null;
 
 export function articleChangeCount() {
   if (!articleWatch) {

@@ -33,7 +33,11 @@ export function createRetrySchedule({ firstDelay = 2000, maxDelay = 300000, maxA
 }
 
 // Replaceable, for a page that wants another pace.
-export let imageRetrySchedule = createRetrySchedule();
+let imageRetrySchedule = createRetrySchedule();
+
+export function currentImageRetrySchedule() {
+  return imageRetrySchedule;
+}
 
 // Puts a schedule with other delays in its place (tests shorten them).
 export function setImageRetrySchedule(schedule) {

@@ -2,7 +2,7 @@
 // and puts the result on the clipboard. Uses the controller's `platform`,
 // `frameWindow` and `setButtonIcon` (main.js).
 
-import { platform, setButtonIcon } from '../main.js';
+import { workbench } from './controller.js';
 import { frameWindow } from './frames.js';
 import { bridge } from '../utils.js';
 
@@ -17,13 +17,13 @@ export const copyTargets = {
 export const defaultCopyTarget = { converter: 'getContent', command: 'write_html_to_clipboard' };
 
 export const COPY_CONFIRMATION_MS = 1000;
-export let copyIconTimer = null;
+let copyIconTimer = null;
 
 // Completes once the button shows the check mark; the clipboard icon returns by timer.
 // A failed conversion or clipboard write shows nothing and leaves the icon as it is.
 // An empty result is copied too, so that a paste never gives what was copied before.
 export async function onCopy(button) {
-  const target = Object.hasOwn(copyTargets, platform) ? copyTargets[platform] : defaultCopyTarget;
+  const target = Object.hasOwn(copyTargets, workbench().platform) ? copyTargets[workbench().platform] : defaultCopyTarget;
   try {
     const text = await frameWindow('rightFrame')[target.converter]();
     if (typeof text !== 'string') throw new Error('the converter gave no text');
@@ -33,6 +33,6 @@ export async function onCopy(button) {
     return;
   }
   clearTimeout(copyIconTimer);
-  setButtonIcon(button, 'checkIcon');
-  copyIconTimer = setTimeout(() => setButtonIcon(button, 'clipboardIcon'), COPY_CONFIRMATION_MS);
+  workbench().setButtonIcon(button, 'checkIcon');
+  copyIconTimer = setTimeout(() => workbench().setButtonIcon(button, 'clipboardIcon'), COPY_CONFIRMATION_MS);
 }

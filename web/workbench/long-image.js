@@ -21,18 +21,22 @@ export const ARTICLE_TOO_LONG_TEXT = '文章太长，无法导出为一张图片
 // How long the export waits for each image. A server that takes the connection and
 // never answers would otherwise keep the export, and the preview's renders with it,
 // waiting for minutes. Tests shorten it from the main page, which articles cannot reach.
-export let longImageWaitMs = 15000;
+let longImageWaitMs = 15000;
+
+export function getLongImageWaitMs() {
+  return longImageWaitMs;
+}
 export function setLongImageWaitMs(ms) {
   longImageWaitMs = ms;
 }
 // And for the drawing, which waits for whatever the theme's style sheet loads.
-export let longImageDrawingWaitMs = 60000;
+let longImageDrawingWaitMs = 60000;
 export const DRAWING_TOO_SLOW_TEXT = '长图绘制超时。';
 export const MISSING_IMAGES_TITLE = '长图缺少图片';
 export const MISSING_IMAGES_LISTED = 10;
 export const MISSING_ADDRESS_SHOWN = 200;
 
-export let longImageExportRunning = false;
+let longImageExportRunning = false;
 
 export async function exportLongImage() {
   if (longImageExportRunning) return;

@@ -9,19 +9,23 @@
 // here instead of looping.
 // Uses the controller's state and actions (main.js).
 
-import { getThemeText, onContentChange, onUpdate, platform } from '../main.js';
+import { workbench } from './controller.js';
 import { reportReadError } from '../core/message-box.js';
 import { bridge } from '../utils.js';
 import { updateThemePreview } from './theme-editor.js';
 import { isCustomThemeId } from './theme-repository.js';
 
-export let safeMode = new URLSearchParams(location.search).get('safe') === '1';
+let safeMode = new URLSearchParams(location.search).get('safe') === '1';
+
+export function inSafeMode() {
+  return safeMode;
+}
 
 // The theme text the preview gets for `themeId` whose text is `text`: while safe, a
 // custom theme gives way to the current platform's default theme.
 export async function themeTextForPreview(themeId, text) {
   if (!safeMode || !isCustomThemeId(themeId)) return text;
-  return getThemeText(`${platform}_default`);
+  return workbench().getThemeText(`${workbench().platform}_default`);
 }
 
 // The writer goes on: the host forgets the ends first, so that a render that ends the
@@ -37,11 +41,11 @@ export async function leaveSafeMode() {
     console.error('Could not tell the host that the preview goes on:', error);
   }
   try {
-    await onUpdate();
+    await workbench().onUpdate();
   } catch (error) {
     await reportReadError(error, 'Error reading file');
   }
-  onContentChange();
+  workbench().onContentChange();
   updateThemePreview();
 }
 

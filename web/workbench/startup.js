@@ -5,7 +5,7 @@
 
 import { bridge } from '../utils.js';
 import { flushArticle } from './article-store.js';
-import { markSelectedTheme } from '../main.js';
+import { workbench } from './controller.js';
 import { modalOptions, showMainMenu, showMoreMenu } from './menus.js';
 import { openAbout } from './file-actions.js';
 
@@ -49,7 +49,7 @@ export function start(page) {
     .catch((error) => console.error('Error loading themes:', error))
     .finally(() => {
       // The load sequence may have chosen the theme before the list existed.
-      markSelectedTheme();
+      workbench().markSelectedTheme();
       MicroModal.init(modalOptions);
     });
 }

@@ -3,21 +3,21 @@
 // theme state in main.js.
 
 import { bridge, readAsText } from '../utils.js';
-import { changeTheme, customThemeDraft, getThemeText, markSelectedTheme, selectedCustomTheme, selectedTheme, setCustomThemeDraft, setSelectedCustomTheme, setSelectedTheme } from '../main.js';
+import { workbench } from './controller.js';
 import { frameWindow } from './frames.js';
 import { hideThemeOverlay, modalOptions } from './menus.js';
 import { reportReadError, showMessage } from '../core/message-box.js';
 import { maxThemeSheetLength, maxThemeSheetSizeText } from '../core/theme-limits.js';
-import { safeMode } from './safe-mode.js';
+import { inSafeMode } from './safe-mode.js';
 import { customThemeName, getCustomThemeById, openThemeDatabase, reportThemeStoreError, runThemeStatement } from './theme-repository.js';
 import { loadCustomThemes } from './theme-list.js';
 
-export let hideTimeout = null;
+let hideTimeout = null;
 
 // Whether the draft holds the text the editor was opened on. Until it does (the editor
 // page still loading, the theme's row not read yet or not readable, a theme too large
 // to show), saving would write an empty or stray text over the stored theme.
-export let customThemeDraftReady = false;
+let customThemeDraftReady = false;
 
 // ---- Theme editor dialog -----------------------------------------------------------------
 
@@ -36,12 +36,12 @@ export function showCssEditor(id) {
   loadThemePreviewFrame();
   const oldDeleteButton = document.getElementById('btnDeleteTheme');
   if (oldDeleteButton) oldDeleteButton.remove();
-  setSelectedCustomTheme(id ? String(id) : '');
-  setCustomThemeDraft('');
+  workbench().setSelectedCustomTheme(id ? String(id) : '');
+  workbench().setCustomThemeDraft('');
   setDraftReady(false);
   // A fresh editor page, which announces itself with onReadyCss.
   document.getElementById('cssLeftFrame').src = '/css_editor.html';
-  if (selectedCustomTheme) {
+  if (workbench().selectedCustomTheme) {
     const button = document.createElement('button');
     button.id = 'btnDeleteTheme';
     button.type = 'button';
@@ -75,46 +75,46 @@ export function oversizedThemeNotice(text, editing) {
 export async function loadCustomTheme() {
   let draft;
   try {
-    draft = selectedCustomTheme
-      ? (await getCustomThemeById(selectedCustomTheme)) ?? ''
-      : await getThemeText(selectedTheme || 'gzh_default');
+    draft = workbench().selectedCustomTheme
+      ? (await getCustomThemeById(workbench().selectedCustomTheme)) ?? ''
+      : await workbench().getThemeText(workbench().selectedTheme || 'gzh_default');
   } catch (error) {
     await reportReadError(error, 'Error reading file');
     return;
   }
   const editor = frameWindow('cssLeftFrame');
   if (draft.length > maxThemeSheetLength) {
-    editor.setContent(oversizedThemeNotice(draft, Boolean(selectedCustomTheme)));
+    editor.setContent(oversizedThemeNotice(draft, Boolean(workbench().selectedCustomTheme)));
     return;
   }
-  setCustomThemeDraft(draft);
+  workbench().setCustomThemeDraft(draft);
   setDraftReady(true);
   editor.setContent(draft);
 }
 
 // After a safe start the draft, a custom theme, waits until the writer goes on.
 export function updateThemePreview() {
-  if (safeMode) return;
+  if (inSafeMode()) return;
   const preview = frameWindow('cssRightFrame');
-  if (preview && typeof preview.setCss === 'function') preview.setCss(customThemeDraft);
+  if (preview && typeof preview.setCss === 'function') preview.setCss(workbench().customThemeDraft);
 }
 
 // A save that fails keeps the dialog open, so nothing typed is lost.
 export async function saveCustomTheme() {
   if (!customThemeDraftReady) return;
-  if (customThemeDraft.length > maxThemeSheetLength) {
+  if (workbench().customThemeDraft.length > maxThemeSheetLength) {
     await showMessage(`主题超过 ${maxThemeSheetSizeText}，无法保存。请删减后再保存。`, '无法保存自定义主题');
     return;
   }
   const savedAt = new Date().toISOString();
   try {
     await openThemeDatabase();
-    if (selectedCustomTheme) {
+    if (workbench().selectedCustomTheme) {
       await runThemeStatement('UPDATE CustomTheme SET content = ?, createdAt = ? WHERE id = ?;',
-        [customThemeDraft, savedAt, selectedCustomTheme]);
+        [workbench().customThemeDraft, savedAt, workbench().selectedCustomTheme]);
     } else {
       await runThemeStatement('INSERT INTO CustomTheme (name, content, createdAt) VALUES (?, ?, ?);',
-        [customThemeName, customThemeDraft, savedAt]);
+        [customThemeName, workbench().customThemeDraft, savedAt]);
     }
   } catch (error) {
     await reportThemeStoreError('无法保存自定义主题', error);
@@ -122,15 +122,15 @@ export async function saveCustomTheme() {
   }
   MicroModal.close('modal-css-editor');
   await loadCustomThemes();
-  markSelectedTheme();
-  await changeTheme(selectedTheme);
+  workbench().markSelectedTheme();
+  await workbench().changeTheme(workbench().selectedTheme);
 }
 
 export async function deleteCustomTheme() {
-  if (selectedCustomTheme) {
+  if (workbench().selectedCustomTheme) {
     try {
       await openThemeDatabase();
-      await runThemeStatement('DELETE FROM CustomTheme WHERE id = ?;', [selectedCustomTheme]);
+      await runThemeStatement('DELETE FROM CustomTheme WHERE id = ?;', [workbench().selectedCustomTheme]);
     } catch (error) {
       await reportThemeStoreError('无法删除自定义主题', error);
       return;
@@ -138,9 +138,9 @@ export async function deleteCustomTheme() {
   }
   MicroModal.close('modal-css-editor');
   await loadCustomThemes();
-  setSelectedTheme('gzh_default');
-  markSelectedTheme();
-  await changeTheme('gzh_default');
+  workbench().setSelectedTheme('gzh_default');
+  workbench().markSelectedTheme();
+  await workbench().changeTheme('gzh_default');
 }
 
 // Imports a style sheet file into the editor, converted to the article's theme layout.
@@ -156,7 +156,7 @@ export async function openCssFile() {
     const editor = frameWindow('cssLeftFrame');
     await editor.loadCss(text);
     // The imported text is the user's choice, also over an editor that could not be filled.
-    setCustomThemeDraft(editor.getContent());
+    workbench().setCustomThemeDraft(editor.getContent());
     setDraftReady(true);
   } catch (error) {
     await reportReadError(error, '文件读取失败');

@@ -2,7 +2,7 @@
 // the entries that open the theme editor.
 
 import { builtinThemes } from '../utils.js';
-import { changeTheme } from '../main.js';
+import { workbench } from './controller.js';
 import { customThemePrefix, maxCustomThemes, readCustomThemes, reportThemeStoreError } from './theme-repository.js';
 import { showCssEditor } from './theme-editor.js';
 
@@ -83,7 +83,7 @@ export async function loadCustomThemes() {
     item.addEventListener('click', () => {
       for (const other of list.querySelectorAll('li')) other.classList.remove('selected');
       item.classList.add('selected');
-      changeTheme(item.id);
+      workbench().changeTheme(item.id);
     });
   }
   if (rows && rows.length < maxCustomThemes) list.appendChild(createThemeItem());

@@ -2,7 +2,7 @@
 // start restores.
 
 import { bridge } from '../utils.js';
-import { getThemeText } from '../main.js';
+import { workbench } from './controller.js';
 import { errorText, reportFailure } from '../core/message-box.js';
 
 export const themeDatabase = 'sqlite:data.db';
@@ -66,7 +66,7 @@ export async function resolveStoredTheme(themeId) {
     if (text !== null) return { id: themeId, text };
     themeId = 'gzh_default';
   }
-  return { id: themeId, text: await getThemeText(themeId) };
+  return { id: themeId, text: await workbench().getThemeText(themeId) };
 }
 
 // The store keeps no message of its own in the list; a database that fails is said
