@@ -88,7 +88,7 @@ function parseArgs(argv) {
 
 // A library file must never take the place of one of ours: some of our files sit in
 // folders the libraries are staged into.
-function writeLibraryFile(out, ownFiles, assetPath, content) {
+export function writeLibraryFile(out, ownFiles, assetPath, content) {
   if (ownFiles.has(assetPath)) {
     throw new Error(`library file ${assetPath} would overwrite web/${assetPath}, a file of the project`);
   }
