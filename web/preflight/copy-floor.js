@@ -9,7 +9,7 @@
 // than a key may wait, to learn that.
 
 import { RAW_TEXT_QUERY, SCRIPT_ELEMENTS, UNSEEN_CONTENT_QUERY } from '../publish/no-script.js';
-import { characterCount, utf8Length } from './findings.js';
+import { characterCount } from './findings.js';
 
 const UNCOUNTED_ELEMENTS = new Set([
   ...SCRIPT_ELEMENTS, ...RAW_TEXT_QUERY.split(','), UNSEEN_CONTENT_QUERY, 'mjx-container',
@@ -18,6 +18,18 @@ const UNCOUNTED_ELEMENTS = new Set([
 const ELEMENT_NODE = 1;
 const TEXT_NODE = 3;
 const VOID_ELEMENTS = new Set(['area', 'br', 'col', 'embed', 'hr', 'img', 'input', 'link', 'meta', 'source', 'track', 'wbr']);
+
+// UTF-8 bytes of a text without encoding it: the walk visits a great many small texts,
+// and an encoded copy of each is garbage the page would stop to collect. A lone
+// surrogate counts two bytes (the encoder writes three), which only lowers the bound.
+function utf8Bytes(text) {
+  let bytes = text.length;
+  for (let i = 0; i < text.length; i++) {
+    const code = text.charCodeAt(i);
+    if (code >= 0x80) bytes += code >= 0x800 && (code < 0xd800 || code > 0xdfff) ? 2 : 1;
+  }
+  return bytes;
+}
 
 function lineFeeds(text) {
   let count = 0;
@@ -45,7 +57,7 @@ export function* copySizeFloorSteps(article, slice = 500) {
       }
     } else if (node.nodeType === TEXT_NODE) {
       characters += characterCount(node.data) - lineFeeds(node.data);
-      bytes += utf8Length(node.data);
+      bytes += utf8Bytes(node.data);
     }
     if (descend && node.firstChild) {
       node = node.firstChild;
