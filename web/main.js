@@ -9,6 +9,7 @@ import { loadCustomThemes } from './workbench/theme-list.js';
 import { bindHelpBubble, deleteCustomTheme, loadCustomTheme, openCssFile, saveCustomTheme, showCssEditor, updateThemePreview } from './workbench/theme-editor.js';
 import { reportReadError, showMessage } from './core/message-box.js';
 import { localImageUrl, setArticleFolder } from './core/local-image-address.js';
+import { setArticleFile } from './core/article-file.js';
 import { keepArticle, restoreArticle } from './workbench/article-store.js';
 import { inSafeMode, themeTextForPreview } from './workbench/safe-mode.js';
 import { exportLongImage, getLongImageOverlay, getLongImageWaitMs, setLongImageOverlay, setLongImageWaitMs } from './workbench/long-image.js';
@@ -132,7 +133,7 @@ function onEditorChange(value) {
   }
   content = value;
   // An article emptied to be written anew has no file behind it any more.
-  if (content === '') setArticleFolder(null);
+  if (content === '') setArticleFile(null);
   // The preview first: storing the text is not what the writer waits for.
   onContentChange();
   keepArticle(content);
@@ -153,7 +154,7 @@ async function load() {
     if (!article) {
       const samplePath = await bridge().resolveResourcePath('resources/example.md');
       article = await readAsText(samplePath);
-      setArticleFolder(null);
+      setArticleFile(null);
     }
     content = article;
     articleSentToEditor = content;

@@ -2,8 +2,7 @@
 // file the user opened, absolute ("/…") or as file addresses ("file://…"). The host
 // serves such a file under the program's own origin at "/local-image" followed by its
 // absolute path, after checking that it is a readable image file; the page only
-// works out which path an address means. A classic script: everything here is a
-// page-level binding.
+// works out which path an address means.
 
 import { bridge } from '../utils.js';
 import { base64DataAddress } from './base64.js';

@@ -4,6 +4,7 @@ export const STORED_KEYS = Object.freeze({
   lastArticle: 'lastArticle',
   lastArticleTime: 'lastArticleTime',
   lastArticleFolder: 'lastArticleFolder',
+  articleFile: 'articleFile',
   gzhTheme: 'gzhTheme',
   codeblockSettings: 'codeblockSettings',
   customImageHosts: 'customImageHosts',

@@ -3,7 +3,7 @@
 
 import { bridge, readAsText } from '../utils.js';
 import { reportFailure, reportReadError, showMessage } from '../core/message-box.js';
-import { folderOfPath, setArticleFolder } from '../core/local-image-address.js';
+import { setArticleFile } from '../core/article-file.js';
 import { frameWindow } from './frames.js';
 import { hideMenu, modalOptions } from './menus.js';
 
@@ -16,7 +16,7 @@ export async function openMarkdownFile() {
     if (!path) return;
     const text = await readAsText(path);
     // Before the text, so that its first rendering finds its images.
-    setArticleFolder(folderOfPath(path));
+    setArticleFile(path);
     frameWindow('leftFrame').setContent(text);
   } catch (error) {
     await reportReadError(error, '文件读取失败');
