@@ -1,0 +1,254 @@
+// Publishing to the draft box through a loopback stand-in for WeChat's API, which refuses
+// what the real one documents it refuses: an article with a local PNG, a local WebP, a
+// 3 MB JPEG, a web picture and a formula becomes one draft whose content is the WeChat
+// copy with WeChat's image addresses; later publishes update it, or make a new one when
+// it has left the draft box; failures end with a sentence and leave the text as it was.
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import { frame, startLoopbackServer, waitFor } from '../support/program.mjs';
+import { endWithWechat, launchWithWechat, pictureFormat, storeImageHost, wechatRules } from '../support/wechat-server.mjs';
+import { editorText } from '../support/workbench.mjs';
+
+let session;
+let app;
+let driver;
+let wechat;
+let pictures;
+let root;
+let articlePath;
+let articleText;
+const files = {};
+
+// Pictures made by ImageMagick (a dependency of the test set-up): a 3 MB JPEG of noise
+// cannot be made to fit by a lower quality alone.
+function makePicture(name, ...args) {
+  const file = path.join(root, name);
+  execFileSync('convert', [...args, file]);
+  files[name] = fs.readFileSync(file);
+  return file;
+}
+
+before(async () => {
+  session = await launchWithWechat();
+  ({ app, wechat } = session);
+  driver = app.driver;
+  root = fs.mkdtempSync(path.join(app.runDir, 'article-'));
+  makePicture('pic.png', '-size', '40x30', 'gradient:red-blue');
+  makePicture('anim.webp', '-size', '48x32', 'gradient:green-yellow');
+  makePicture('big.jpg', '-size', '1600x1300', 'xc:', '+noise', 'Random', '-quality', '95');
+  makePicture('cover.png', '-size', '90x50', 'gradient:orange-purple');
+  const web = fs.readFileSync(makePicture('web.jpg', '-size', '30x20', 'gradient:gray-white'));
+  assert.ok(files['big.jpg'].length > 2500000, `big.jpg is ${files['big.jpg'].length} bytes`);
+  pictures = await startLoopbackServer((request, response) => {
+    response.writeHead(200, { 'Content-Type': 'image/jpeg' });
+    response.end(web);
+  });
+  articlePath = path.join(root, 'article.md');
+  articleText = [
+    '---',
+    'title: 草稿箱里的文章',
+    'author: 写作者',
+    'description: 一篇从 Markdown 直接进入草稿箱的文章',
+    'source: https://example.com/original',
+    'cover: cover.png',
+    '---',
+    '',
+    '第一段文字。',
+    '',
+    '![png](pic.png)',
+    '',
+    '![webp](anim.webp)',
+    '',
+    '![big](big.jpg)',
+    '',
+    `![web](${pictures.url}/photo.jpg)`,
+    '',
+    '$$E = mc^2$$',
+    '',
+    '最后一段。',
+    '',
+  ].join('\n');
+  fs.writeFileSync(articlePath, articleText);
+  await storeImageHost(driver, { accessToken: '', expireTime: 0, isEnabled: false });
+  await driver.executeScript('draftCallTimeoutMs = 5000');
+  app.setDialogs([{ path: articlePath }]);
+  await driver.executeScript('openMarkdownFile()');
+  await waitFor(async () => (await editorText(driver)) === articleText, 5000, 'the file in the editor');
+  await waitFor(() => frame(driver, 'rightFrame').execute(
+    'return document.querySelectorAll("#tavrin mjx-container").length === 1 && document.querySelectorAll("#tavrin img").length === 4'),
+  15000, 'the article in the preview');
+});
+
+after(async () => {
+  await endWithWechat(session);
+  await pictures?.close();
+});
+
+const dialogState = () => driver.executeScript(`
+  const text = (id) => document.getElementById(id).textContent;
+  return {
+    open: document.getElementById('modal-draft-publish').classList.contains('is-open'),
+    title: text('draftField-title'), author: text('draftField-author'), digest: text('draftField-digest'),
+    source: text('draftField-source'), cover: text('draftCoverAddress'), titleCount: text('draftCount-title'),
+    coverShown: document.getElementById('draftCoverImage').naturalWidth,
+    problems: [...document.querySelectorAll('#draftProblems li')].map((li) => li.textContent),
+    progress: text('draftProgress'), result: document.getElementById('draftResult').hidden ? null : text('draftResultText'),
+    confirmDisabled: document.getElementById('draftConfirmButton').disabled,
+  };`);
+
+async function openDialog() {
+  await driver.executeScript('document.getElementById("draftPublishButton").click()');
+  return waitFor(async () => {
+    const state = await dialogState();
+    return state.open ? state : null;
+  }, 5000, 'the publish dialog');
+}
+
+async function closeDialog() {
+  await driver.executeScript('document.getElementById("draftCancelButton").click()');
+  await waitFor(async () => !(await dialogState()).open, 5000, 'the dialog to close');
+}
+
+// Opens the dialog, confirms and waits for the outcome.
+async function publish() {
+  await openDialog();
+  await driver.executeScript('document.getElementById("draftConfirmButton").click()');
+  const state = await waitFor(async () => {
+    const now = await dialogState();
+    return now.result !== null || now.progress.startsWith('发布失败') ? now : null;
+  }, 30000, 'the publish to end');
+  await closeDialog();
+  return state;
+}
+
+const paths = () => wechat.requests.map((request) => request.path);
+const copyForWechat = () => frame(driver, 'rightFrame').executeAsync(
+  'const done = arguments[arguments.length - 1]; getContentForGzh().then(done, (e) => done(String(e)));');
+
+// The copy's image addresses in order, and the copy with each replaced by the next of `addresses`.
+function sourcesOf(html) {
+  return [...html.matchAll(/<img\b[^>]*?\ssrc="([^"]*)"/g)].map((match) => match[1]);
+}
+function withSources(html, addresses) {
+  let i = 0;
+  return html.replace(/(<img\b[^>]*?\ssrc=)"[^"]*"/g, (whole, before) => `${before}"${addresses[i++]}"`);
+}
+
+test('the article becomes one draft: the WeChat copy with WeChat image addresses, its fields and its cover', async () => {
+  wechat.reset();
+  const shown = await openDialog();
+  assert.equal(shown.title, '草稿箱里的文章');
+  assert.equal(shown.author, '写作者');
+  assert.equal(shown.digest, '一篇从 Markdown 直接进入草稿箱的文章');
+  assert.equal(shown.source, 'https://example.com/original');
+  assert.equal(shown.cover, 'cover.png');
+  assert.equal(shown.titleCount, '7 / 32 字');
+  assert.deepEqual(shown.problems, []);
+  assert.equal(shown.confirmDisabled, false);
+  await waitFor(async () => (await dialogState()).coverShown === 90, 5000, 'the cover picture');
+  await closeDialog();
+
+  const state = await publish();
+  assert.equal(state.result, '已保存到公众号草稿箱', JSON.stringify(state));
+  assert.equal(wechat.drafts.size, 1);
+  const [[mediaId, draft]] = [...wechat.drafts];
+  assert.equal(mediaId, 'DRAFT-1');
+  assert.equal(draft.title, '草稿箱里的文章');
+  assert.equal(draft.author, '写作者');
+  assert.equal(draft.digest, '一篇从 Markdown 直接进入草稿箱的文章');
+  assert.equal(draft.content_source_url, 'https://example.com/original');
+  assert.equal(draft.need_open_comment, 0);
+
+  const copy = await copyForWechat();
+  const copied = sourcesOf(copy);
+  assert.deepEqual(copied.map((src) => src.replace(/^.*\//, '')), ['pic.png', 'anim.webp', 'big.jpg', 'photo.jpg']);
+  const sent = sourcesOf(draft.content);
+  assert.equal(sent.length, 4);
+  assert.ok(sent.every((src) => /^https?:\/\/mmbiz\.qpic\.cn\//.test(src)), sent.join(' '));
+  assert.equal(draft.content, withSources(copy, sent));
+  assert.match(draft.content, /<svg/);
+
+  const bodyUploads = wechat.requests.filter((request) => request.path === '/cgi-bin/media/uploadimg');
+  assert.equal(bodyUploads.length, 4);
+  for (const upload of bodyUploads) {
+    const [part] = upload.parts;
+    assert.ok(['jpeg', 'png'].includes(pictureFormat(part.bytes)) && part.bytes.length < wechatRules.bodyImageBytes);
+  }
+  // A PNG that fits goes as it is.
+  assert.ok(bodyUploads.some((upload) => upload.parts[0].bytes.equals(files['pic.png'])));
+  const covers = wechat.requests.filter((request) => request.path === '/cgi-bin/material/add_material');
+  assert.equal(covers.length, 1);
+  assert.ok(covers[0].parts[0].bytes.equals(files['cover.png']));
+  assert.equal(draft.thumb_media_id, 'M1');
+  assert.equal(await editorText(driver), articleText);
+});
+
+test('publishing again updates the same draft and uploads nothing; a draft gone from the box is made anew', async () => {
+  wechat.requests.length = 0;
+  const again = await publish();
+  assert.match(again.result, /^已保存到公众号草稿箱 已更新上次保存的草稿/);
+  assert.deepEqual(paths(), ['/cgi-bin/draft/update']);
+  assert.equal(wechat.drafts.size, 1);
+
+  wechat.forgetDrafts();
+  wechat.requests.length = 0;
+  const anew = await publish();
+  assert.match(anew.result, /已不在草稿箱中.*新建了一篇草稿/);
+  assert.deepEqual(paths(), ['/cgi-bin/draft/update', '/cgi-bin/draft/add']);
+  assert.deepEqual([...wechat.drafts.keys()], ['DRAFT-2']);
+  assert.equal(await editorText(driver), articleText);
+});
+
+test('a token revoked by another tool is fetched again once, and the call repeated', async () => {
+  wechat.requests.length = 0;
+  wechat.revokeToken();
+  const state = await publish();
+  assert.match(state.result, /^已保存到公众号草稿箱/, JSON.stringify(state));
+  assert.deepEqual(paths(), ['/cgi-bin/draft/update', '/cgi-bin/token', '/cgi-bin/draft/update']);
+});
+
+test('a computer off the IP allow-list is told its address and where to add it', async () => {
+  await storeImageHost(driver, { accessToken: '', expireTime: 0, isEnabled: false });
+  wechat.answerOnceWith('/cgi-bin/token',
+    { errcode: 40164, errmsg: 'invalid ip 203.0.113.9 ipv6 ::ffff:203.0.113.9, not in whitelist rid: 1' });
+  const state = await publish();
+  assert.match(state.progress, /^发布失败：这台电脑的 IP 地址 203\.0\.113\.9 不在公众号的 IP 白名单中.*IP白名单.*错误码：40164/);
+  assert.equal(await editorText(driver), articleText);
+});
+
+test('a server that never answers ends the publish with a message', async () => {
+  wechat.neverAnswer('/cgi-bin/draft/update');
+  const state = await publish();
+  assert.match(state.progress, /^发布失败：.*没有回答/);
+  assert.equal(await editorText(driver), articleText);
+});
+
+for (const { name, text, problem } of [
+  { name: 'no cover', text: '# 没有图片的文章\n\n只有文字。\n', problem: /^文章没有封面：请在开头的 front matter 中写 cover:/ },
+  { name: 'a title too long', text: `---\ntitle: ${'长'.repeat(33)}\ncover: https://example.com/a.png\n---\n\n正文。\n`, problem: /^标题有 33 字，公众号最多 32 字/ },
+]) {
+  test(`an article with ${name} is refused with a sentence that says why`, async () => {
+    await frame(driver, 'leftFrame').execute('setContent(arguments[0])', text);
+    await waitFor(async () => (await editorText(driver)) === text, 5000, 'the new text');
+    wechat.requests.length = 0;
+    const state = await openDialog();
+    assert.equal(state.problems.length, 1, JSON.stringify(state.problems));
+    assert.match(state.problems[0], problem);
+    assert.equal(state.confirmDisabled, true);
+    await closeDialog();
+    assert.deepEqual(paths(), []);
+    assert.equal(await editorText(driver), text);
+  });
+}
+
+test('the button is there only while WeChat is the platform', async () => {
+  const shown = () => driver.executeScript('return getComputedStyle(document.getElementById("draftPublishButton")).display !== "none"');
+  assert.equal(await shown(), true);
+  await driver.executeScript('return changePlatform("zhihu")');
+  assert.equal(await shown(), false);
+  await driver.executeScript('return changePlatform("gzh")');
+  assert.equal(await shown(), true);
+});
