@@ -11,6 +11,7 @@ import path from 'node:path';
 import { frame, startLoopbackServer, waitFor } from '../support/program.mjs';
 import { endWithWechat, launchWithWechat, pictureFormat, storeImageHost, wechatRules } from '../support/wechat-server.mjs';
 import { editorText } from '../support/workbench.mjs';
+import { closeDraftDialog, draftDialogState, openDraftDialog, publishThroughDialog } from '../support/draft-dialog.mjs';
 
 let session;
 let app;
@@ -87,42 +88,10 @@ after(async () => {
   await pictures?.close();
 });
 
-const dialogState = () => driver.executeScript(`
-  const text = (id) => document.getElementById(id).textContent;
-  return {
-    open: document.getElementById('modal-draft-publish').classList.contains('is-open'),
-    title: text('draftField-title'), author: text('draftField-author'), digest: text('draftField-digest'),
-    source: text('draftField-source'), cover: text('draftCoverAddress'), titleCount: text('draftCount-title'),
-    coverShown: document.getElementById('draftCoverImage').naturalWidth,
-    problems: [...document.querySelectorAll('#draftProblems li')].map((li) => li.textContent),
-    progress: text('draftProgress'), result: document.getElementById('draftResult').hidden ? null : text('draftResultText'),
-    confirmDisabled: document.getElementById('draftConfirmButton').disabled,
-  };`);
-
-async function openDialog() {
-  await driver.executeScript('document.getElementById("draftPublishButton").click()');
-  return waitFor(async () => {
-    const state = await dialogState();
-    return state.open ? state : null;
-  }, 5000, 'the publish dialog');
-}
-
-async function closeDialog() {
-  await driver.executeScript('document.getElementById("draftCancelButton").click()');
-  await waitFor(async () => !(await dialogState()).open, 5000, 'the dialog to close');
-}
-
-// Opens the dialog, confirms and waits for the outcome.
-async function publish() {
-  await openDialog();
-  await driver.executeScript('document.getElementById("draftConfirmButton").click()');
-  const state = await waitFor(async () => {
-    const now = await dialogState();
-    return now.result !== null || now.progress.startsWith('发布失败') ? now : null;
-  }, 30000, 'the publish to end');
-  await closeDialog();
-  return state;
-}
+const dialogState = () => draftDialogState(driver);
+const openDialog = () => openDraftDialog(driver);
+const closeDialog = () => closeDraftDialog(driver);
+const publish = () => publishThroughDialog(driver);
 
 const paths = () => wechat.requests.map((request) => request.path);
 const copyForWechat = () => frame(driver, 'rightFrame').executeAsync(

@@ -107,7 +107,7 @@ export function openDraftDialog() {
   const { content, preflight } = source();
   const fields = draftFields(content);
   const problems = fieldProblems(fields);
-  const findings = draftFindings(preflight ? preflight.findings : []);
+  const findings = draftFindings(preflight);
   shown = { fields, content };
   const measures = fieldMeasures(fields);
   for (const [key, measure] of Object.entries(measures)) {

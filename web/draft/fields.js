@@ -4,7 +4,7 @@
 // test it.
 
 import { articleTitle, findMarkdownReferences, frontMatterHeader } from '../preflight/references.js';
-import { characterCount, utf8Length } from '../preflight/findings.js';
+import { characterCount, statusText, utf8Length } from '../preflight/findings.js';
 
 // WeChat's limits on a draft's fields: characters, except the link, which is bytes.
 export const draftLimits = Object.freeze({ title: 32, author: 16, digest: 128, sourceBytes: 1024 });
@@ -77,15 +77,22 @@ export function fieldProblems(fields) {
   return problems;
 }
 
-// The pre-flight's findings that matter to a draft sent through the API: size limits are
-// errors (WeChat refuses the draft); the title and links are warnings. Images are
-// uploaded by the publish itself, so their findings are left out.
-export function draftFindings(findings) {
+// The pre-flight's findings that matter to a draft sent through the API, from its
+// result ({findings, level, figures}): past WeChat's size limits the article is refused,
+// so that is an error, with the heavy blocks that cause it; the rest are warnings
+// (links readers cannot open, blocks that weigh much while still within the limits).
+// Images are uploaded by the publish itself and the title is checked with the fields.
+export function draftFindings(result) {
+  if (!result) return [];
+  const pastLimit = result.level === 'error';
   const kept = [];
-  for (const finding of findings) {
+  if (pastLimit) {
+    kept.push({ kind: 'size', line: 0, ch: 0, level: 'error', message: `文章超过公众号的上限（${statusText(result.figures)}）` });
+  }
+  for (const finding of result.findings) {
     if (finding.kind.startsWith('image-') || (finding.kind === 'more' && String(finding.of).startsWith('image-'))) continue;
-    if (finding.kind === 'title-missing' || finding.kind === 'title-empty') continue; // said by fieldProblems
-    kept.push({ ...finding, level: finding.kind.startsWith('size-') ? 'error' : 'warning' });
+    if (finding.kind === 'title-missing' || finding.kind === 'title-empty') continue;
+    kept.push({ ...finding, level: pastLimit && finding.kind.startsWith('size-') ? 'error' : 'warning' });
   }
   return kept;
 }

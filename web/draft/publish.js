@@ -69,6 +69,7 @@ export async function publishDraft(input, services, onStep = () => {}) {
 
   const sources = contentImageSources(input.html).filter((address) => services.needsUpload(address));
   const addresses = new Map();
+  const byHash = new Map();
   let done = 0;
   let uploaded = 0;
   if (sources.length > 0) onStep(`上传图片 0 / ${sources.length}`);
@@ -85,19 +86,24 @@ export async function publishDraft(input, services, onStep = () => {}) {
       throw failed(`无法读取：${reasonOf(error)}`);
     }
     const hash = await services.hash(image.bytes);
-    let url = await store.imageUrl(hash);
-    if (!url) {
-      let file;
-      try {
-        file = await services.fitBodyImage(image);
-      } catch (error) {
-        throw failed(`无法转成公众号接受的图片：${reasonOf(error)}`);
-      }
-      url = await api.uploadBodyImage(file);
-      await store.keepImageUrl(hash, url);
-      uploaded += 1;
+    // Two addresses of one picture (a file and its data copy) share one upload.
+    if (!byHash.has(hash)) {
+      byHash.set(hash, (async () => {
+        const kept = await store.imageUrl(hash);
+        if (kept) return kept;
+        let file;
+        try {
+          file = await services.fitBodyImage(image);
+        } catch (error) {
+          throw failed(`无法转成公众号接受的图片：${reasonOf(error)}`);
+        }
+        const url = await api.uploadBodyImage(file);
+        await store.keepImageUrl(hash, url);
+        uploaded += 1;
+        return url;
+      })());
     }
-    addresses.set(address, url);
+    addresses.set(address, await byHash.get(hash));
     done += 1;
     onStep(`上传图片 ${done} / ${sources.length}`);
   });
