@@ -69,7 +69,7 @@ function services(wechat, store, overrides = {}) {
     api: wechat.api,
     store,
     needsUpload: (address) => !address.startsWith('https://mmbiz.qpic.cn/'),
-    lineOf: (address) => Object.keys(pictures).indexOf(address),
+    placeOf: (address) => ({ line: Object.keys(pictures).indexOf(address), written: address.replace('file:///', '') }),
     readImage: async (address) => {
       if (!(address in pictures)) throw new Error('HTTP 404');
       return { bytes: pictures[address], type: 'image/png' };
@@ -157,8 +157,8 @@ test('a picture that cannot be read fails with its line; what was uploaded is ke
   const store = fakeStore();
   const addresses = ['file:///d.png', 'file:///e.png', 'file:///missing.png', 'file:///f.png'];
   await assert.rejects(publishDraft(input(addresses), services(wechat, store, {
-    lineOf: (address) => (address === 'file:///missing.png' ? 6 : null),
-  })), (error) => error instanceof PublishError && error.message === '第 7 行的图片 file:///missing.png 无法读取：HTTP 404');
+    placeOf: (address) => (address === 'file:///missing.png' ? { line: 6, written: 'missing.png' } : null),
+  })), (error) => error instanceof PublishError && error.message === '第 7 行的图片 missing.png 无法读取：HTTP 404');
   assert.deepEqual(wechat.drafts.size, 0);
   const kept = [...store.maps.images.keys()];
   assert.ok(kept.length >= 2 && kept.every((hash) => ['hash-D', 'hash-E', 'hash-F'].includes(hash)), kept.join());
@@ -172,7 +172,7 @@ test('a picture that cannot be read fails with its line; what was uploaded is ke
 test('a picture that cannot be made to fit, and a refusal of WeChat, end the publish', async () => {
   const tooBig = services(fakeWechat(), fakeStore(), { fitBodyImage: async () => { throw new PublishError('缩小后仍超过 1 MB'); } });
   await assert.rejects(publishDraft(input(['file:///a.png']), tooBig),
-    { message: '第 1 行的图片 file:///a.png 无法转成公众号接受的图片：缩小后仍超过 1 MB' });
+    { message: '第 1 行的图片 a.png 无法转成公众号接受的图片：缩小后仍超过 1 MB' });
   const wechat = fakeWechat();
   wechat.refuse = () => true;
   await assert.rejects(publishDraft(input(['file:///a.png']), services(wechat, fakeStore())), { code: 40009 });

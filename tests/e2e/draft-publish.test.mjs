@@ -179,6 +179,30 @@ test('a token revoked by another tool is fetched again once, and the call repeat
   assert.deepEqual(paths(), ['/cgi-bin/draft/update', '/cgi-bin/token', '/cgi-bin/draft/update']);
 });
 
+test('an SVG picture is drawn into a PNG; a picture that cannot be read fails the publish with its line', async () => {
+  fs.writeFileSync(path.join(root, 'shape.svg'),
+    '<svg xmlns="http://www.w3.org/2000/svg" width="60" height="40"><rect width="60" height="40" fill="teal"/></svg>');
+  fs.writeFileSync(path.join(root, 'broken.png'), 'not a picture at all');
+  const withSvg = `# 矢量图\n\n![v](shape.svg)\n`;
+  await frame(driver, 'leftFrame').execute('setContent(arguments[0])', withSvg);
+  await waitFor(async () => (await editorText(driver)) === withSvg, 5000, 'the new text');
+  wechat.requests.length = 0;
+  const drawn = await publish();
+  assert.match(drawn.result ?? '', /^已保存到公众号草稿箱/, JSON.stringify(drawn));
+  const [upload] = wechat.requests.filter((request) => request.path === '/cgi-bin/media/uploadimg');
+  assert.equal(pictureFormat(upload.parts[0].bytes), 'png');
+
+  const withBroken = `# 坏图\n\n![ok](pic.png)\n\n![bad](broken.png)\n`;
+  await frame(driver, 'leftFrame').execute('setContent(arguments[0])', withBroken);
+  await waitFor(async () => (await editorText(driver)) === withBroken, 5000, 'the new text');
+  const failed = await publish();
+  assert.match(failed.progress, /^发布失败：第 5 行的图片 broken\.png 无法读取：这个文件不是可以读取的图片（HTTP 4\d\d）$/);
+  assert.equal(await editorText(driver), withBroken);
+
+  await frame(driver, 'leftFrame').execute('setContent(arguments[0])', articleText);
+  await waitFor(async () => (await editorText(driver)) === articleText, 5000, 'the article again');
+});
+
 test('a computer off the IP allow-list is told its address and where to add it', async () => {
   await storeImageHost(driver, { accessToken: '', expireTime: 0, isEnabled: false });
   wechat.answerOnceWith('/cgi-bin/token',

@@ -151,19 +151,19 @@ async function showCover(address) {
   }
 }
 
-// Where each image of the copy is written in the Markdown (copies carry local images
-// as file addresses).
-export function imageLines(markdown, folder) {
-  const lines = new Map();
+// Where each image of the copy is written in the Markdown, {line, written} by the
+// copy's address (copies carry local images as file addresses).
+export function imagePlaces(markdown, folder) {
+  const places = new Map();
   for (const reference of findMarkdownReferences(markdown)) {
     if (reference.kind !== 'image') continue;
     const written = reference.address.trim();
     const path = localImagePath(written, folder);
     for (const form of [written, path ? fileUrlOfPath(path) : null]) {
-      if (form && !lines.has(form)) lines.set(form, reference.line);
+      if (form && !places.has(form)) places.set(form, { line: reference.line, written });
     }
   }
-  return lines;
+  return places;
 }
 
 function setProgress(text, failed = false) {
@@ -195,14 +195,14 @@ export async function confirmPublish() {
     // Exactly what "复制" puts on the clipboard for WeChat.
     const html = await source().preview.getContentForGzh();
     const cdnPrefix = getWechatImageCdnPrefix();
-    const lines = imageLines(content, getArticleFolder());
+    const places = imagePlaces(content, getArticleFolder());
     const result = await publishDraft({
       html, fields, comments: element('draftComments').checked, articleKey: articleKey(getArticleFile(), fields.title),
     }, {
       api,
       store,
       needsUpload: (address) => imageOrigin(address, cdnPrefix) !== 'wechat',
-      lineOf: (address) => lines.get(address.trim()) ?? null,
+      placeOf: (address) => places.get(address.trim()) ?? null,
       readImage: readPicture,
       hash: sha256Hex,
       fitBodyImage: (image) => fitPicture(image, bodyImageRule),

@@ -63,7 +63,8 @@ export async function readPicture(address) {
   const source = localImageSourceOf(text);
   if (!source) throw new Error('文章不是从文件打开的，相对路径的图片无从查找');
   const response = await fetch(source);
-  if (!response.ok) throw new Error(`读取失败：HTTP ${response.status}`);
+  if (response.status === 404) throw new Error('找不到这个文件');
+  if (!response.ok) throw new Error(`这个文件不是可以读取的图片（HTTP ${response.status}）`);
   return bounded({ bytes: new Uint8Array(await response.arrayBuffer()), type: mediaType(response.headers.get('content-type')) });
 }
 
@@ -72,26 +73,45 @@ export async function sha256Hex(bytes) {
   return Array.from(digest, (byte) => byte.toString(16).padStart(2, '0')).join('');
 }
 
+// A canvas this many pixels along either side is as far as the engine is sure to draw;
+// a picture re-encoded anyway is first brought within it.
+export const largestCanvasSide = 4096;
+
+// Something a canvas can draw, with its size. Bitmaps first; pictures they cannot take
+// (SVG, say) through an image element.
 async function decodePicture(image) {
   const blob = new Blob([image.bytes], { type: image.type || 'application/octet-stream' });
   try {
-    return await createImageBitmap(blob);
+    const bitmap = await createImageBitmap(blob);
+    return { source: bitmap, width: bitmap.width, height: bitmap.height, close: () => bitmap.close?.() };
+  } catch {
+    // Tried next.
+  }
+  const address = URL.createObjectURL(blob);
+  try {
+    const element = new Image();
+    element.src = address;
+    await element.decode();
+    if (!element.naturalWidth || !element.naturalHeight) throw new Error('no size');
+    return { source: element, width: element.naturalWidth, height: element.naturalHeight, close: () => {} };
   } catch {
     throw new Error(`无法解码这种图片（${image.type || '未知格式'}）`);
+  } finally {
+    URL.revokeObjectURL(address);
   }
 }
 
-function encode(bitmap, scale, type, quality) {
+function encode(picture, scale, type, quality) {
   const canvas = document.createElement('canvas');
-  canvas.width = Math.max(1, Math.round(bitmap.width * scale));
-  canvas.height = Math.max(1, Math.round(bitmap.height * scale));
+  canvas.width = Math.max(1, Math.round(picture.width * scale));
+  canvas.height = Math.max(1, Math.round(picture.height * scale));
   const context = canvas.getContext('2d');
   // JPEG has no transparency: what was transparent becomes white, not black.
   if (type === 'image/jpeg') {
     context.fillStyle = '#fff';
     context.fillRect(0, 0, canvas.width, canvas.height);
   }
-  context.drawImage(bitmap, 0, 0, canvas.width, canvas.height);
+  context.drawImage(picture.source, 0, 0, canvas.width, canvas.height);
   return new Promise((resolve, reject) => canvas.toBlob((blob) => {
     if (!blob) reject(new Error('图片无法重新编码'));
     else blob.arrayBuffer().then((buffer) => resolve(new Uint8Array(buffer)), reject);
@@ -114,14 +134,15 @@ export async function fitPicture(image, rule) {
   if (rule.types.includes(image.type) && image.bytes.length <= rule.maxBytes) {
     return { bytes: image.bytes, type: image.type, name: name(image.type) };
   }
-  const bitmap = await decodePicture(image);
+  const picture = await decodePicture(image);
+  const fit = Math.min(1, largestCanvasSide / Math.max(picture.width, picture.height));
   try {
     for (const attempt of encodingAttempts(image.type)) {
-      const bytes = await encode(bitmap, attempt.scale, attempt.type, attempt.quality);
+      const bytes = await encode(picture, attempt.scale * fit, attempt.type, attempt.quality);
       if (bytes.length <= rule.maxBytes) return { bytes, type: attempt.type, name: name(attempt.type) };
     }
   } finally {
-    bitmap.close?.();
+    picture.close();
   }
   throw new PublishError(`缩小后仍超过 ${rule.maxBytes / 1000000} MB`);
 }

@@ -57,7 +57,7 @@ export function draftArticle(fields, content, thumbMediaId, comments) {
 //   api        draft api (api.js) with prepare() for the token,
 //   store      kept addresses and ids (store.js),
 //   needsUpload(address)   whether an image of the copy is off WeChat's image host,
-//   lineOf(address)        its line in the Markdown (0-based) or null,
+//   placeOf(address)       where the Markdown names it, {line (0-based), written}, or null,
 //   readImage(address)     -> {bytes, type},
 //   hash(bytes)            -> hex SHA-256,
 //   fitBodyImage(image), fitCover(image) -> {bytes, type, name} WeChat takes }
@@ -75,9 +75,9 @@ export async function publishDraft(input, services, onStep = () => {}) {
   if (sources.length > 0) onStep(`上传图片 0 / ${sources.length}`);
   await runLimited(sources, uploadConcurrency, async (address) => {
     const failed = (reason) => {
-      const line = services.lineOf(address);
-      const where = line === null ? '' : `第 ${line + 1} 行的`;
-      return new PublishError(`${where}图片 ${shownAddress(address)} ${reason}`);
+      const place = services.placeOf(address);
+      const where = place ? `第 ${place.line + 1} 行的图片 ${shownAddress(place.written)}` : `图片 ${shownAddress(address)}`;
+      return new PublishError(`${where} ${reason}`);
     };
     let image;
     try {
