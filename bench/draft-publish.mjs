@@ -48,7 +48,7 @@ try {
   for (const name of ['first publish', 'second publish']) {
     wechat.requests.length = 0;
     await openDraftDialog(driver);
-    const { state, ms } = await confirmDraftPublish(driver, 120000);
+    const { state, ms, steps } = await confirmDraftPublish(driver, 120000);
     await closeDraftDialog(driver);
     if (state.result === null) throw new Error(`${name} failed: ${state.progress}`);
     const calls = wechat.requests.reduce((counts, request) => {
@@ -57,6 +57,9 @@ try {
     }, {});
     console.log(`${name}: ${Math.round(ms)} ms from 确认发布 to the message, ${imageCount} local pictures, `
       + `${delayMs} ms per call; calls ${JSON.stringify(calls)}`);
+    const shown = steps.filter(([text], i) => !text.startsWith('上传图片 ') || i === steps.length - 1
+      || !steps[i + 1][0].startsWith('上传图片 ') || text.startsWith('上传图片 0 '));
+    console.log(`  steps: ${shown.map(([text, at]) => `${text} at ${Math.round(at)} ms`).join(', ')}`);
   }
 } finally {
   await endWithWechat(session);

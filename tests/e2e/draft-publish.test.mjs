@@ -212,6 +212,15 @@ test('a computer off the IP allow-list is told its address and where to add it',
   assert.equal(await editorText(driver), articleText);
 });
 
+test('without the AppID and AppSecret the publish says where to fill them in and sends nothing', async () => {
+  await storeImageHost(driver, { appId: '', appSecret: '', accessToken: '', expireTime: 0, isEnabled: false });
+  wechat.requests.length = 0;
+  const state = await publish();
+  assert.match(state.progress, /^发布失败：请先在“设置 → 图床设置 → 公众号图床”中填写公众号的 AppID 和 AppSecret/);
+  assert.deepEqual(paths(), []);
+  await storeImageHost(driver, { accessToken: '', expireTime: 0, isEnabled: false });
+});
+
 test('a server that never answers ends the publish with a message', async () => {
   wechat.neverAnswer('/cgi-bin/draft/update');
   const state = await publish();

@@ -30,12 +30,16 @@ export async function closeDraftDialog(driver) {
 }
 
 // Presses "确认发布" in the open dialog and waits for the message or the failure:
-// {state, ms}, ms measured in the page from the press to the outcome shown.
+// {state, ms, steps}, ms measured in the page from the press to the outcome shown, steps
+// the progress texts with the time each was first shown.
 export async function confirmDraftPublish(driver, timeoutMs = 30000) {
   await driver.executeScript(`
-    window.draftTiming = { start: performance.now(), end: null };
+    window.draftTiming = { start: performance.now(), end: null, steps: [] };
     const done = () => { window.draftTiming.end = performance.now(); watch.disconnect(); };
     const watch = new MutationObserver(() => {
+      const step = document.getElementById('draftProgress').textContent;
+      const steps = window.draftTiming.steps;
+      if (step && (steps.length === 0 || steps.at(-1)[0] !== step)) steps.push([step, performance.now() - window.draftTiming.start]);
       const result = document.getElementById('draftResult');
       if (!result.hidden || document.getElementById('draftProgress').textContent.startsWith('发布失败')) done();
     });
@@ -43,7 +47,8 @@ export async function confirmDraftPublish(driver, timeoutMs = 30000) {
     document.getElementById('draftConfirmButton').click();`);
   const ms = await waitFor(() => driver.executeScript(
     'return window.draftTiming.end === null ? null : window.draftTiming.end - window.draftTiming.start'), timeoutMs, 'the publish to end');
-  return { state: await draftDialogState(driver), ms };
+  const steps = await driver.executeScript('return window.draftTiming.steps');
+  return { state: await draftDialogState(driver), ms, steps };
 }
 
 // Opens the dialog, publishes, closes it; completes with the dialog's state at the end.

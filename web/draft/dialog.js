@@ -116,7 +116,8 @@ export function openDraftDialog() {
     count.textContent = `${measure.used} / ${measure.limit} ${measure.unit}`;
     count.classList.toggle('draft-over', measure.used > measure.limit || (key === 'title' && measure.used === 0));
   }
-  element('draftCoverAddress').textContent = fields.cover ?? '（无）';
+  element('draftCoverAddress').textContent = fields.cover
+    ? `${fields.cover}${fields.coverFromHeader ? '' : '（文章的第一张图片）'}` : '（无）';
   showCover(fields.cover);
   element('draftProblems').replaceChildren(...problems.map((text) => node('li', { className: 'draft-error', textContent: text })));
   element('draftFindings').replaceChildren(...findings.map((finding) => node('li', {
