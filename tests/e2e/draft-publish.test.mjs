@@ -9,7 +9,7 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { frame, startLoopbackServer, waitFor } from '../support/program.mjs';
-import { endWithWechat, launchWithWechat, pictureFormat, storeImageHost, wechatRules } from '../support/wechat-server.mjs';
+import { endWithWechat, launchWithWechat, pictureFormat, storeImageHost, testAppSecret, wechatRules } from '../support/wechat-server.mjs';
 import { editorText } from '../support/workbench.mjs';
 import { closeDraftDialog, draftDialogState, openDraftDialog, publishThroughDialog } from '../support/draft-dialog.mjs';
 
@@ -245,6 +245,16 @@ for (const { name, text, problem } of [
     assert.equal(await editorText(driver), text);
   });
 }
+
+test('after all these publishes the secrets appear neither in local storage nor in the program output', async () => {
+  const storage = await driver.executeScript('return JSON.stringify(Object.assign({}, localStorage))');
+  const issued = Array.from({ length: wechat.tokensIssued }, (_, i) => `TOKEN-${i + 1}`);
+  assert.ok(issued.length >= 2, issued.join());
+  for (const secret of [testAppSecret, ...issued]) {
+    assert.ok(!storage.includes(secret), `local storage holds ${secret}`);
+    assert.ok(!app.log().includes(secret), `program output holds ${secret}`);
+  }
+});
 
 test('the button is there only while WeChat is the platform', async () => {
   const shown = () => driver.executeScript('return getComputedStyle(document.getElementById("draftPublishButton")).display !== "none"');

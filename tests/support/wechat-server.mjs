@@ -279,6 +279,7 @@ export async function startWechatServer() {
     get requests() { return state.requests; },
     // Drafts in the draft box: media_id -> article as last saved.
     get drafts() { return state.drafts; },
+    get tokensIssued() { return state.tokens; },
     answerTokenWith(value) { state.tokenAnswer = value; },
     answerUploadWith(value) { state.uploadAnswer = value; },
     // Uploads whose file name passes the test are refused with an error code.
