@@ -13,7 +13,7 @@ import { draftFields, draftFindings, fieldMeasures, fieldProblems } from './fiel
 import { failurePrefix, failureText } from './errors.js';
 import { createDraftApi, defaultCallTimeoutMs } from './api.js';
 import { articleKey, openDraftStore } from './store.js';
-import { publishDraft } from './publish.js';
+import { publishDraft, shownAddress } from './publish.js';
 import { bodyImageRule, coverRule, fitPicture, readPicture, sha256Hex } from './pictures.js';
 
 export const consoleAddress = 'https://mp.weixin.qq.com/';
@@ -63,7 +63,7 @@ export function buildDraftDialog(accessor) {
           fieldRow('author', '作者'),
           fieldRow('digest', '摘要'),
           fieldRow('source', '原文链接'),
-          node('div', { className: 'draft-field' }, [
+          node('div', { className: 'draft-field draft-cover-row' }, [
             node('span', { className: 'draft-label', textContent: '封面' }),
             node('span', { className: 'draft-cover' }, [
               node('img', { id: 'draftCoverImage', alt: '' }),
@@ -117,7 +117,7 @@ export function openDraftDialog() {
     count.classList.toggle('draft-over', measure.used > measure.limit || (key === 'title' && measure.used === 0));
   }
   element('draftCoverAddress').textContent = fields.cover
-    ? `${fields.cover}${fields.coverFromHeader ? '' : '（文章的第一张图片）'}` : '（无）';
+    ? `${shownAddress(fields.cover)}${fields.coverFromHeader ? '' : '（文章的第一张图片）'}` : '（无）';
   showCover(fields.cover);
   element('draftProblems').replaceChildren(...problems.map((text) => node('li', { className: 'draft-error', textContent: text })));
   element('draftFindings').replaceChildren(...findings.map((finding) => node('li', {
