@@ -256,6 +256,13 @@ test('after all these publishes the secrets appear neither in local storage nor 
   }
 });
 
+test('"打开公众号后台" opens the account\'s web console in the system browser', async () => {
+  await openDialog();
+  await driver.executeScript('document.getElementById("draftConsoleButton").click()');
+  await waitFor(() => app.launches().some((launch) => launch.uri === 'https://mp.weixin.qq.com/'), 5000, 'the console to open');
+  await closeDialog();
+});
+
 test('the button is there only while WeChat is the platform', async () => {
   const shown = () => driver.executeScript('return getComputedStyle(document.getElementById("draftPublishButton")).display !== "none"');
   assert.equal(await shown(), true);
