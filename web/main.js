@@ -20,9 +20,10 @@ import { preflightFindings } from './preflight/findings.js';
 import { start } from './workbench/startup.js';
 import { setWorkbenchController } from './workbench/controller.js';
 import { appOrigin, frameWindow, postToFrame } from './workbench/frames.js';
-import { displayThemeOverlay, hideMenu, hideThemeOverlay } from './workbench/menus.js';
+import { displayThemeOverlay, hideMenu, hideThemeOverlay, modalOptions } from './workbench/menus.js';
 import { openMarkdownFile, openSettings, saveSettings } from './workbench/file-actions.js';
 import { MESSAGE_TYPES } from './core/message-types.js';
+import { buildDraftDialog, getDraftCallTimeoutMs, openDraftDialog, setDraftCallTimeoutMs } from './draft/dialog.js';
 import { STORED_KEYS } from './core/stored-keys.js';
 
 let selectedTheme = 'gzh_default';
@@ -260,7 +261,7 @@ async function changePlatform(selectedPlatform) {
   hideMenu();
   hideThemeOverlay();
   const onGzh = selectedPlatform === 'gzh';
-  for (const id of ['gzhThemeButton', 'exportImageButton']) {
+  for (const id of ['gzhThemeButton', 'exportImageButton', 'draftPublishButton']) {
     document.getElementById(id).style.display = onGzh ? '' : 'none';
   }
   platform = selectedPlatform;
@@ -295,7 +296,7 @@ const pageSurface = {
   onPeviewModeChange, onFootnoteChange, changePlatform, changeTheme, displayThemeOverlay, hideThemeOverlay,
   hideMenu, openMarkdownFile, openSettings, saveSettings,
   loadCustomThemes, showCssEditor, saveCustomTheme, deleteCustomTheme, openCssFile,
-  exportLongImage, onCopy, runPreflightCheck, preflightPause, preflightFindings,
+  exportLongImage, onCopy, openDraftDialog, runPreflightCheck, preflightPause, preflightFindings,
   checkCopy: (html, markdown, previewDocument, pause, parsedCopyLimit) =>
     checkCopy(html, markdown, previewDocument, pause, parsedCopyLimit, isFootnotes),
   downloadImage, getCustomImageHosts, saveCustomImageHosts, gzhImageHost, localImageUrl, setArticleFolder, getCodeblockSettings,
@@ -314,6 +315,7 @@ exposePageState({
   preflightResult: [currentPreflightResult],
   longImageWaitMs: [getLongImageWaitMs, setLongImageWaitMs],
   longImageOverlay: [getLongImageOverlay, setLongImageOverlay],
+  draftCallTimeoutMs: [getDraftCallTimeoutMs, setDraftCallTimeoutMs],
   // Functions that tests replace to make reads or the host fail.
   bridge: [() => bridge, replaceBridge],
   getCustomThemeById: [() => getCustomThemeById, replaceGetCustomThemeById],
@@ -336,5 +338,8 @@ setPreflightSource(() => ({
 }));
 bindHelpBubble();
 buildPreflightElements();
+buildDraftDialog(() => ({
+  content, preflight: currentPreflightResult(), preview: frameWindow('rightFrame'), modalOptions,
+}));
 bindExternalLinks();
 start(window);
