@@ -80,3 +80,140 @@ for (const diagram of diagrams) {
     for (const label of diagram.labels) assert.ok(shown.text.includes(label), `label ${label} in ${shown.text}`);
   });
 }
+
+// What the WeChat copy holds for the article's one diagram.
+function wechatDiagram(html) {
+  return inspect(app.driver, html, `
+    const place = root.querySelector('section.mermaid-diagram');
+    const svg = place && place.querySelector('svg');
+    if (!svg) return { svg: false };
+    const all = [svg, ...svg.querySelectorAll('*')];
+    return {
+      svg: true,
+      parent: svg.parentElement.localName,
+      stripped: all.filter((element) => ['foreignObject', 'style', 'defs', 'marker', 'use', 'clipPath', 'script']
+        .includes(element.localName)).map((element) => element.localName),
+      named: all.filter((element) => element.hasAttribute('class') || element.hasAttribute('id')).length,
+      references: all.some((element) => [...element.attributes].some((attribute) => /url\\(/.test(attribute.value))),
+      text: [...svg.querySelectorAll('text, tspan')].map((element) => element.textContent).join(' '),
+      arrowheads: svg.querySelectorAll('[data-arrowhead]').length,
+      width: svg.getAttribute('width'),
+      viewBox: svg.getAttribute('viewBox'),
+      unstyledText: [...svg.querySelectorAll('text')].filter((text) => !text.hasAttribute('font-family') || !text.hasAttribute('fill')).length,
+    };`);
+}
+
+for (const diagram of diagrams.filter((entry) => !entry.broken)) {
+  test(`the WeChat copy keeps the diagram in a form WeChat keeps: ${diagram.name}`, async () => {
+    await setPreviewArticle(app.driver, articleAround(diagram.source));
+    await waitForDiagrams(app.driver);
+    const column = await app.driver.executeScript(`
+      const article = document.getElementById('rightFrame').contentWindow.document.getElementById('tavrin');
+      const style = getComputedStyle(article);
+      return article.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);`);
+    const html = await convert(app.driver, 'getContentForGzh');
+    assert.equal(typeof html, 'string', JSON.stringify(html));
+    const copy = await wechatDiagram(html);
+    assert.equal(copy.svg, true);
+    assert.equal(copy.parent, 'section');
+    assert.deepEqual(copy.stripped, []);
+    assert.equal(copy.named, 0);
+    assert.equal(copy.references, false);
+    assert.equal(copy.unstyledText, 0);
+    for (const label of diagram.labels) assert.ok(copy.text.includes(label), `label ${label} in ${copy.text}`);
+    if (diagram.edges !== null) assert.equal(copy.arrowheads, diagram.edges);
+    assert.match(copy.width, /^\d+(\.\d+)?$/);
+    assert.ok(Number(copy.width) > 0 && Number(copy.width) <= Math.min(677, column) + 0.5, `${copy.width} px in ${column}`);
+    assert.match(copy.viewBox, /^[-\d.]+ [-\d.]+ [\d.]+ [\d.]+$/);
+  });
+}
+
+test('typing in a paragraph of an article with ten diagrams draws no diagram again', async () => {
+  const kinds = diagrams.filter((entry) => !entry.broken).slice(0, 10);
+  const article = (paragraph) => kinds.map((entry, i) =>
+    `## Part ${i}\n\n${i === 4 ? paragraph : `Text of part ${i}.`}\n\n\`\`\`mermaid\n${entry.source}\n\`\`\`\n`).join('\n');
+  await setPreviewArticle(app.driver, article('Typing here'));
+  await waitForDiagrams(app.driver);
+  const before = await app.driver.executeScript(`
+    const preview = document.getElementById('rightFrame').contentWindow;
+    window.keptDrawings = [...preview.document.querySelectorAll('#tavrin .mermaid-diagram > svg')];
+    return { draws: preview.diagramDrawCount, drawn: window.keptDrawings.length };`);
+  assert.equal(before.drawn, 10);
+  for (const typed of ['Typing here.', 'Typing here. M', 'Typing here. More', 'Typing here. More words']) {
+    await setPreviewArticle(app.driver, article(typed));
+    await waitForDiagrams(app.driver);
+  }
+  const after = await app.driver.executeScript(`
+    const preview = document.getElementById('rightFrame').contentWindow;
+    const now = [...preview.document.querySelectorAll('#tavrin .mermaid-diagram > svg')];
+    return { draws: preview.diagramDrawCount, same: now.every((svg, i) => svg === window.keptDrawings[i]) && now.length === 10,
+      paragraph: preview.document.querySelectorAll('#tavrin p')[4].textContent };`);
+  assert.equal(after.paragraph, 'Typing here. More words');
+  assert.equal(after.draws, before.draws);
+  assert.equal(after.same, true);
+
+  // Changing one diagram draws that one only.
+  await setPreviewArticle(app.driver, article('Typing here. More words').replace('B --> D[Wait]', 'B --> D[Later]'));
+  await waitForDiagrams(app.driver);
+  assert.equal(await app.driver.executeScript(
+    'return document.getElementById("rightFrame").contentWindow.diagramDrawCount'), before.draws + 1);
+});
+
+test('Zhihu, Toutiao and Medium copies carry the diagram as an image; Juejin the fence itself', async () => {
+  const markdown = articleAround(diagrams[0].source);
+  await setPreviewArticle(app.driver, markdown);
+  await waitForDiagrams(app.driver);
+  const imageOf = (html) => inspect(app.driver, html, `
+    const place = root.querySelector('section.mermaid-diagram');
+    const image = place && place.querySelector('img');
+    return image ? image.getAttribute('src').slice(0, 30) : null;`);
+  for (const [converter, kind] of [['getContentWithMathImg', 'data:image/png;base64,'], ['getContentForMedium', 'data:image/png;base64,'],
+    ['getContent', 'data:image/svg+xml,']]) {
+    const html = await convert(app.driver, converter);
+    assert.equal(typeof html, 'string', `${converter}: ${JSON.stringify(html)}`);
+    const source = await imageOf(html);
+    assert.ok(source && source.startsWith(kind), `${converter}: ${source}`);
+    assert.ok(!html.includes('<svg'), converter);
+  }
+  const juejin = await convert(app.driver, 'getPostprocessMarkdown');
+  assert.ok(juejin.includes('```mermaid\n' + diagrams[0].source + '\n```'));
+});
+
+// Counts the pixels near pure red in a picture given as a Blob, in the main page.
+const RED_PIXELS = `
+  const countRed = async (blob) => {
+    const bitmap = await createImageBitmap(blob);
+    const canvas = document.createElement('canvas');
+    canvas.width = bitmap.width;
+    canvas.height = bitmap.height;
+    const context = canvas.getContext('2d');
+    context.drawImage(bitmap, 0, 0);
+    const data = context.getImageData(0, 0, canvas.width, canvas.height).data;
+    let red = 0;
+    for (let i = 0; i < data.length; i += 4) if (data[i] > 200 && data[i + 1] < 70 && data[i + 2] < 70) red += 1;
+    return red;
+  };`;
+
+test('the theme colours the diagram, and the long image shows it', async () => {
+  const theme = await app.driver.executeAsyncScript(`
+    const done = arguments[arguments.length - 1];
+    fetch('themes/gzh_default.css').then((r) => r.text()).then(done);`);
+  await setPreviewStyles(app.driver, { themeText: `${theme}\n#tavrin { --mermaid-primary-color: #ff0000; --mermaid-line-color: #0000ff; }` });
+  await setPreviewArticle(app.driver, articleAround(diagrams[0].source));
+  await waitForDiagrams(app.driver);
+  const fill = await app.driver.executeScript(`
+    const doc = document.getElementById('rightFrame').contentWindow.document;
+    const shape = doc.querySelector('#tavrin .mermaid-diagram g.node rect, #tavrin .mermaid-diagram g.node path');
+    return getComputedStyle(shape).fill;`);
+  assert.equal(fill, 'rgb(255, 0, 0)');
+  const red = await app.driver.executeAsyncScript(`
+    const done = arguments[arguments.length - 1];
+    ${RED_PIXELS}
+    const preview = document.getElementById('rightFrame').contentWindow;
+    import('./workbench/long-image.js')
+      .then(({ drawLongImage }) => drawLongImage(preview, preview.document.getElementById('tavrin'), () => {}))
+      .then((picture) => (picture ? countRed(picture) : -1))
+      .then(done, (error) => done(String(error)));`);
+  assert.ok(typeof red === 'number' && red > 500, `red pixels in the long image: ${red}`);
+  await setPreviewStyles(app.driver, { theme: 'gzh_default' });
+});

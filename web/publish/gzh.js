@@ -8,6 +8,7 @@ import { collectStyleRules, combineStyleSheets } from './css-rules.js';
 import { getWechatImageCdnPrefix } from '../utils.js';
 import { removeScripts } from './no-script.js';
 import { convertForWechat, inlineFormulaRuleLook } from './wechat-transforms.js';
+import { diagramForWechat, setDiagramsAside } from './diagram-svg.js';
 
 export async function fetchMacStyleSheet() {
   const response = await fetch('mac_style.css');
@@ -90,6 +91,7 @@ export async function getContentForGzh(options = {}) {
     return known.html;
   }
   const copy = article.cloneNode(true);
+  const putDiagramsBack = setDiagramsAside(article, copy, diagramForWechat);
   await pause();
   // The article's own script goes first; what the conversion adds is kept free of it
   // as it is made (declarations and pseudo-elements), so the styles written in need not
@@ -97,6 +99,7 @@ export async function getContentForGzh(options = {}) {
   removeScripts(copy);
   await pause();
   const finish = await convertForWechat(copy, rules, plain, pause);
+  putDiagramsBack();
   previewState().revertImages(copy);
   copy.setAttribute('data-provider', 'Tavrin');
   await pause();

@@ -13,6 +13,14 @@ export function isDiagramLanguage(info) {
   return typeof info === 'string' && /^\s*mermaid(?:\s|$)/i.test(info);
 }
 
+// Whether the fence opened on the line at `offset` of `markdown` holds a diagram.
+export function isDiagramFence(markdown, offset) {
+  const end = markdown.indexOf('\n', offset);
+  const line = markdown.slice(offset, end === -1 ? markdown.length : end);
+  const open = /^ {0,3}(?:`{3,}|~{3,})(.*)$/.exec(line);
+  return open !== null && isDiagramLanguage(open[1]);
+}
+
 export function escapeAttribute(text) {
   return text.replace(/&/g, '&amp;').replace(/"/g, '&quot;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
 }
