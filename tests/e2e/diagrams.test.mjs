@@ -7,6 +7,7 @@ import test, { after, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { launch, waitFor } from '../support/program.mjs';
 import { waitForPreview, setPreviewStyles, setPreviewArticle, convert, inspect } from '../support/preview-driver.mjs';
+import { markPreview, measureFidelity } from '../support/fidelity-measure.mjs';
 
 // One source per kind; `labels` are texts the drawing must show, `edges` how many
 // arrowheads the drawing has (null: not counted).
@@ -127,6 +128,19 @@ for (const diagram of diagrams.filter((entry) => !entry.broken)) {
     assert.match(copy.viewBox, /^[-\d.]+ [-\d.]+ [\d.]+ [\d.]+$/);
   });
 }
+
+test('the pasted WeChat copy of the diagrams looks like the preview', async () => {
+  const drawn = diagrams.filter((entry) => !entry.broken);
+  await setPreviewArticle(app.driver, drawn.map((entry) => articleAround(entry.source)).join('\n'));
+  await waitForDiagrams(app.driver);
+  await markPreview(app.driver);
+  const html = await convert(app.driver, 'getContentForGzh');
+  const result = await measureFidelity(app.driver, html);
+  const share = (100 * result.equal) / result.cells;
+  console.log(`fidelity of diagrams: ${share.toFixed(3)}% of ${result.cells} cells equal (${result.elements} elements)`);
+  for (const difference of result.differences.slice(0, 40)) console.log(`  ${difference}`);
+  assert.ok(share >= 99.9, `${share.toFixed(3)}% < 99.9%`);
+});
 
 test('typing in a paragraph of an article with ten diagrams draws no diagram again', async () => {
   const kinds = diagrams.filter((entry) => !entry.broken).slice(0, 10);

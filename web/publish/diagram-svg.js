@@ -28,19 +28,26 @@ const PAINT = ['fill', 'fill-opacity', 'fill-rule', 'stroke', 'stroke-width', 's
   'stroke-dashoffset', 'stroke-linecap', 'stroke-linejoin', 'opacity'];
 const FONT = ['font-family', 'font-size', 'font-weight', 'font-style', 'text-anchor', 'dominant-baseline',
   'letter-spacing', 'text-decoration'];
+const FONT_INHERITED = ['font-family', 'font-size', 'font-weight', 'font-style'];
+
+// Values that need not be written: the initial ones, which the copy's shapes take, since
+// no element around them sets these (fill and stroke are always written).
+const INITIAL = {
+  'fill-opacity': '1', 'fill-rule': 'nonzero', 'stroke-width': '1px', 'stroke-opacity': '1', 'stroke-dasharray': 'none',
+  'stroke-dashoffset': '0px', 'stroke-linecap': 'butt', 'stroke-linejoin': 'miter', 'opacity': '1',
+  'font-weight': '400', 'font-style': 'normal', 'text-anchor': 'start', 'dominant-baseline': 'auto',
+  'letter-spacing': 'normal', 'text-decoration': 'none',
+};
 
 // Attributes that refer to something by id, carry the drawing library's names for its
-// style rules, or run script.
+// style rules, run script, or hold its long layout records (data attributes of its own,
+// which nothing reads in a copy).
 function keptAttribute(name, value) {
   if (name === 'class' || name === 'id' || name === 'style' || name.startsWith('on')) return false;
   if (name === 'href' || name === 'xlink:href' || name.startsWith('marker') || name === 'clip-path'
     || name === 'mask' || name === 'filter') return false;
+  if (name.startsWith('data-') && value.length > 40) return false;
   return !/url\(/i.test(value);
-}
-
-// A painted value that points at a paint server (a gradient) has no place in the copy.
-function usableValue(value) {
-  return value !== '' && !/url\(/i.test(value);
 }
 
 function copyAttributes(from, to) {
@@ -49,15 +56,27 @@ function copyAttributes(from, to) {
   }
 }
 
-function writeLook(live, copy, properties, parentStyle) {
+// A paint that points at a gradient of the drawing becomes the gradient's first colour;
+// any other reference, no paint.
+function plainPaint(value, svg) {
+  const id = markerId(value);
+  let gradient = id ? svg.querySelector(`[id="${id.replace(/["\\]/g, '')}"]`) : null;
+  for (let hops = 0; gradient && hops < 4 && !gradient.querySelector('stop'); hops += 1) {
+    const next = markerId(`url(${gradient.getAttribute('href') || gradient.getAttribute('xlink:href') || ''})`);
+    gradient = next ? svg.querySelector(`[id="${next.replace(/["\\]/g, '')}"]`) : null;
+  }
+  const stop = gradient ? gradient.querySelector('stop') : null;
+  if (!stop) return 'none';
+  return svg.ownerDocument.defaultView.getComputedStyle(stop).getPropertyValue('stop-color') || 'none';
+}
+
+function writeLook(live, copy, properties, parentStyle, svg) {
   const style = live.ownerDocument.defaultView.getComputedStyle(live);
   for (const property of properties) {
-    const value = style.getPropertyValue(property);
-    if (!usableValue(value)) {
-      if (property === 'fill' || property === 'stroke') copy.setAttribute(property, 'none');
-      continue;
-    }
-    if (parentStyle && parentStyle.getPropertyValue(property) === value) continue;
+    let value = style.getPropertyValue(property);
+    if (/url\(/i.test(value)) value = property === 'fill' || property === 'stroke' ? plainPaint(value, svg) : '';
+    if (value === '') continue;
+    if (parentStyle ? parentStyle.getPropertyValue(property) === value : INITIAL[property] === value) continue;
     copy.setAttribute(property, value);
   }
   return style;
@@ -133,18 +152,23 @@ export function flattenDiagramSvg(liveSvg, doc = liveSvg.ownerDocument, maxWidth
     copyAttributes(live, copy);
     const extras = [];
     if (SHAPES.has(name)) {
-      writeLook(live, copy, PAINT, null);
+      writeLook(live, copy, PAINT, null, liveSvg);
       for (const side of ['start', 'end']) {
         const marker = markers.get(markerId(style.getPropertyValue(`marker-${side}`)));
         const ends = marker ? lineEnds(live) : null;
         if (ends) extras.push(drawnMarker(marker, live, style, ends[side], side, build));
       }
     } else if (TEXTS.has(name)) {
-      writeLook(live, copy, [...PAINT, ...FONT], name === 'text' ? null : parentStyle);
+      writeLook(live, copy, [...PAINT, ...FONT], name === 'text' ? null : parentStyle, liveSvg);
     } else {
       const opacity = style.getPropertyValue('opacity');
       if (opacity !== '1' && opacity !== '') copy.setAttribute('opacity', opacity);
+      // Fonts a group hands down where they differ from what reaches it, so that its
+      // texts' surroundings match the drawing's (each text writes its own anyway).
+      writeLook(live, copy, FONT_INHERITED, parentStyle, liveSvg);
     }
+    const background = style.getPropertyValue('background-color');
+    if (background !== '' && background !== 'rgba(0, 0, 0, 0)') copy.setAttribute('style', `background-color: ${background};`);
     for (const child of live.childNodes) {
       if (child.nodeType === 3) copy.appendChild(doc.createTextNode(child.data));
       else if (child.nodeType === 1) {
@@ -161,13 +185,13 @@ export function flattenDiagramSvg(liveSvg, doc = liveSvg.ownerDocument, maxWidth
   const root = doc.createElementNS(SVG_NS, 'svg');
   copyAttributes(liveSvg, root);
   root.setAttribute('xmlns', SVG_NS);
+  const style = view.getComputedStyle(liveSvg);
+  for (const property of FONT_INHERITED) root.setAttribute(property, style.getPropertyValue(property));
   for (const child of liveSvg.childNodes) {
     if (child.nodeType !== 1) continue;
-    const built = build(child, null);
+    const built = build(child, style);
     if (built) root.appendChild(built);
   }
-  const style = view.getComputedStyle(liveSvg);
-  for (const property of ['font-family', 'font-size']) root.setAttribute(property, style.getPropertyValue(property));
   const background = style.getPropertyValue('background-color');
   // As shown in the preview, no wider than the column, in pixels: WeChat ignores
   // relative widths and maximum widths.
@@ -179,8 +203,8 @@ export function flattenDiagramSvg(liveSvg, doc = liveSvg.ownerDocument, maxWidth
     height = (height * maxWidth) / width;
     width = maxWidth;
   }
-  width = Math.round(width * 100) / 100;
-  height = Math.round(height * 100) / 100;
+  width = Math.round(width * 10000) / 10000;
+  height = Math.round(height * 10000) / 10000;
   root.setAttribute('width', String(width));
   root.setAttribute('height', String(height));
   const look = [`width: ${width}px`, `height: ${height}px`];
