@@ -35,10 +35,10 @@ export function diagramPlaceholder(source) {
 }
 
 // Connections as the diagram kinds write them: "-->", "---", "-.->", "==>", "->>", "--o",
-// "||--o{", "<|--", "..>", "~~~". Parts of a line between them are nodes.
+// "||--o{", "<|--", "..>", "~~~", "--x", "-)". Parts of a line between them are nodes.
 // An "o" or "x" at either end is part of the connection only when no name character
 // touches it ("foo-->x B" is not "fo" and "x B").
-const connection = /\s*(?:(?:[<|}{*]|(?<![\p{L}\p{N}_])[ox])*(?:-{2,}|={2,}|-\.+-?|\.{2,}|~{3,}|->{1,2})(?:[-.=>|}{*]|[ox](?![\p{L}\p{N}_]))*)\s*/u;
+const connection = /\s*(?:(?:[<|}{*]|(?<![\p{L}\p{N}_])[ox])*(?:-{1,2}[x)]|-{2,}|={2,}|-\.+-?|\.{2,}|~{3,}|->{1,2})(?:[-.=>|}{*]|[ox](?![\p{L}\p{N}_]))*)\s*/u;
 const nodeName = /^[\p{L}\p{N}_]+/u;
 
 // A cheap count of a source's nodes, before drawing it: the distinct names standing at
@@ -46,13 +46,11 @@ const nodeName = /^[\p{L}\p{N}_]+/u;
 // count a node twice where its name is written in two ways, never misses one named in a
 // connection.
 export function estimateNodeCount(source) {
-  const lines = source.split('\n');
-  const first = lines.find((line) => line.trim() !== '' && !line.trim().startsWith('%%'));
-  if (first && /^\s*mindmap\b/.test(first)) return lines.filter((line) => line.trim() !== '').length - 1;
+  const lines = source.split('\n').filter((line) => line.trim() !== '' && !line.trim().startsWith('%%'));
+  if (lines.length > 0 && /^\s*mindmap\b/.test(lines[0])) return lines.length - 1;
   const names = new Set();
   for (const line of lines) {
     const text = line.trim();
-    if (text === '' || text.startsWith('%%')) continue;
     const pieces = text.split(connection);
     if (pieces.length < 2) continue;
     for (const piece of pieces) {
