@@ -16,6 +16,9 @@ import { DIAGRAM_CLASS, diagramLimits, diagramRefusal, errorLine } from '../rend
 // Drawings kept for sources no longer in the article; older ones go first.
 const KEPT_DRAWINGS = 64;
 
+// How long renders must have paused before a diagram is drawn anew.
+const QUIET_MS = 300;
+
 // The drawing's nodes, as the library's diagram kinds mark them.
 const NODE_QUERY = 'g.node, g.actor, .mindmap-node, g.classGroup, g.stateGroup, .er.entityBox, rect.task, .pieCircle';
 
@@ -97,20 +100,40 @@ export function createDiagramDrawer({ loadLibrary, readTheme }) {
     return box;
   }
 
-  const pause = () => new Promise((resolve) => setTimeout(resolve, 0));
+  const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+  // A drawing holds the page's thread for a while (hundreds of ms for a flowchart on a
+  // slow machine), so a diagram that needs one waits until renders have paused this
+  // long: typing inside a diagram is not held up at each key, and the new text is
+  // painted before the drawing starts.
+  let lastRequest = 0;
+  async function quiet() {
+    for (let waited = performance.now() - lastRequest; waited < QUIET_MS; waited = performance.now() - lastRequest) {
+      await sleep(QUIET_MS - waited);
+    }
+  }
+
+  // What each place of the last pass showed, by position: a place whose source changed
+  // shows its former drawing until the new one is ready, so the article does not jump.
+  let formerResults = [];
 
   async function drawAll(article) {
-    const places = article.getElementsByClassName(DIAGRAM_CLASS);
+    const places = [...article.getElementsByClassName(DIAGRAM_CLASS)];
     if (places.length === 0) return;
     const look = readTheme(article);
+    const results = places.map((element) => shown.get(element)?.result);
     let library = null;
-    for (const element of [...places]) {
+    for (const [index, element] of places.entries()) {
       const source = element.getAttribute('data-source') || '';
       const key = `${look.key}\u0000${source}`;
-      if (shown.get(element) === key) continue;
+      if (shown.get(element)?.key === key) continue;
       let result = kept.get(key);
       if (!result) {
-        await pause();
+        const former = formerResults[index];
+        if (former && element.firstChild === null) show(element, former);
+        await quiet();
+        // A newer article waits: this pass ends, and the next one draws that article.
+        if (again) break;
         // A render in between may have taken it out; the next pass sees the new article.
         if (!element.isConnected) continue;
         try {
@@ -120,20 +143,20 @@ export function createDiagramDrawer({ loadLibrary, readTheme }) {
           return;
         }
         result = await draw(library, source, look);
-        if (!element.isConnected) {
-          keep(key, result);
-          continue;
-        }
       }
       keep(key, result);
+      results[index] = result;
+      if (!element.isConnected) continue;
       show(element, result);
-      shown.set(element, key);
+      shown.set(element, { key, result });
     }
+    formerResults = results.map((result, index) => result || formerResults[index]);
   }
 
   // Draws what the article lacks; while a pass runs, the latest article asked for is
   // drawn after it.
   function schedule(article) {
+    lastRequest = performance.now();
     if (running) {
       again = article;
       return running;
