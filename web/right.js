@@ -447,7 +447,10 @@ document.addEventListener('click', () => postToParent({ clicked: true }));
 
 window.addEventListener('load', () => postToParent({ type: MESSAGE_TYPES.previewReady }));
 
-setPreviewSource(() => ({ customCss, highlightCss, macStyle, postprocessMarkdown, revertImages, carryLocalImages }));
+setPreviewSource(() => ({
+  customCss, highlightCss, macStyle, postprocessMarkdown, revertImages, carryLocalImages,
+  diagramsSettled: () => diagramDrawer.settled(),
+}));
 
 // What the main page, the host and the program's tests call on this window, and the
 // page state they read (and some set); nothing else is global here.

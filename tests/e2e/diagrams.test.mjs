@@ -22,6 +22,7 @@ const diagrams = [
   { name: 'mind map', source: 'mindmap\n  root((Tools))\n    Writing\n    Drawing', labels: ['Tools', 'Writing', 'Drawing'], edges: null },
   { name: 'Chinese labels', source: 'flowchart LR\n  甲[开始写作] --> 乙[发布文章]', labels: ['开始写作', '发布文章'], edges: 1 },
   { name: 'edge label', source: 'flowchart LR\n  A[Draft] -->|review| B[Final]', labels: ['Draft', 'Final', 'review'], edges: 1 },
+  { name: 'directive asking for HTML labels', source: '%%{init: {"htmlLabels": true, "flowchart": {"htmlLabels": true}}}%%\nflowchart LR\n  A[One] --> B[Two]', labels: ['One', 'Two'], edges: 1 },
   { name: 'broken', source: 'flowchart TD\n  A --> B\n  B --> --> ((', broken: true },
 ];
 
@@ -230,4 +231,40 @@ test('the theme colours the diagram, and the long image shows it', async () => {
       .then(done, (error) => done(String(error)));`);
   assert.ok(typeof red === 'number' && red > 500, `red pixels in the long image: ${red}`);
   await setPreviewStyles(app.driver, { theme: 'gzh_default' });
+});
+
+test('a copy made right after a diagram changed carries its new drawing', async () => {
+  await setPreviewArticle(app.driver, articleAround(diagrams[0].source));
+  await waitForDiagrams(app.driver);
+  await setPreviewArticle(app.driver, articleAround(diagrams[0].source.replace('[Wait]', '[Changed label]')));
+  const html = await convert(app.driver, 'getContentForGzh');
+  const copy = await wechatDiagram(html);
+  assert.ok(copy.text.includes('Changed label'), copy.text);
+  assert.ok(!copy.text.includes('Wait'), copy.text);
+});
+
+// A flowchart whose WeChat copy weighs more than 200 KB: a chain of nodes with long labels.
+const heavySource = 'flowchart TD\n' + Array.from({ length: 260 }, (_, i) =>
+  `  n${i}["Step ${i} of a long process, described at length"] --> n${i + 1}`).join('\n');
+
+test("the pre-flight check counts a diagram's SVG in the copy's size and names one over 200 KB", async () => {
+  const markdown = `# Weight\n\nSome text.\n\n\`\`\`js\nlet a = 1;\n\`\`\`\n\n\`\`\`mermaid\n${diagrams[0].source}\n\`\`\`\n\n\`\`\`mermaid\n${heavySource}\n\`\`\`\n`;
+  await setPreviewArticle(app.driver, markdown);
+  await waitForDiagrams(app.driver);
+  const html = await convert(app.driver, 'getContentForGzh');
+  const result = await app.driver.executeAsyncScript(`
+    const [html, markdown, done] = arguments;
+    const previewDocument = document.getElementById('rightFrame').contentWindow.document;
+    import('./preflight/check.js')
+      .then(({ checkCopy }) => checkCopy(html, markdown, previewDocument))
+      .then((result) => done({ bytes: result.figures.bytes, findings: result.findings.filter((f) => f.kind === 'diagram-heavy') }),
+        (error) => done({ error: String(error) }));`, html, markdown);
+  assert.equal(result.error, undefined, result.error);
+  const copyBytes = Buffer.byteLength(html, 'utf8');
+  assert.equal(result.bytes, copyBytes);
+  assert.ok(copyBytes > 200000, `${copyBytes} bytes`);
+  // Only the heavy diagram, at its fence's line.
+  assert.equal(result.findings.length, 1, JSON.stringify(result.findings));
+  assert.equal(result.findings[0].line, markdown.split('\n').lastIndexOf('```mermaid'));
+  assert.match(result.findings[0].message, /^图表占 \d+ KB，单个图表超过 200 KB/);
 });

@@ -9,7 +9,7 @@
 // createDiagramDrawer({ loadLibrary, readTheme }) with
 //   loadLibrary()      completes with the drawing library (loaded on first need)
 //   readTheme(article) gives the look, as diagramTheme() in diagram-source.js makes it
-// gives { schedule(article), busy(), draws() }.
+// gives { schedule(article), settled(), busy(), draws() }.
 
 import { DIAGRAM_CLASS, diagramLimits, diagramRefusal, errorLine } from '../render/diagram-source.js';
 
@@ -51,6 +51,10 @@ export function createDiagramDrawer({ loadLibrary, readTheme }) {
         state: { htmlLabels: false },
         suppressErrorRendering: true,
         maxTextSize: diagramLimits.characters,
+        // What a directive in the source (%%{init: …}%%) may not change: the safety
+        // settings, and text labels, which the copies need.
+        secure: ['secure', 'securityLevel', 'startOnLoad', 'maxTextSize', 'suppressErrorRendering', 'maxEdges',
+          'htmlLabels', 'flowchart', 'class', 'state', 'dompurifyConfig'],
         theme: look.theme,
         themeVariables: look.themeVariables,
       });
@@ -176,7 +180,10 @@ export function createDiagramDrawer({ loadLibrary, readTheme }) {
     return running;
   }
 
-  return { schedule, busy: () => running !== null, draws: () => draws };
+  // Completes once nothing is left to draw.
+  const settled = () => running || Promise.resolve();
+
+  return { schedule, settled, busy: () => running !== null, draws: () => draws };
 }
 
 // Loads the drawing library's one-file build once, by a script element of this page.

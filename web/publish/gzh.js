@@ -3,7 +3,7 @@
 // them, since WeChat's editor keeps inline styles only. Reads the preview's state
 // (customCss, highlightCss, macStyle and the order of its style layers) at the call.
 
-import { previewState } from './preview-state.js';
+import { diagramsDrawn, previewState } from './preview-state.js';
 import { collectStyleRules, combineStyleSheets } from './css-rules.js';
 import { getWechatImageCdnPrefix } from '../utils.js';
 import { removeScripts } from './no-script.js';
@@ -73,10 +73,12 @@ export function yieldToInput() {
 // a selector is rejected by the engine or a pseudo-element's SVG cannot be decoded.
 // `options.plain` runs the straightforward rule matching, which gives the same text,
 // always afresh. `options.background` lets input in between the steps (the copy is
-// taken first, so the text is the article as it was at the call).
+// taken first, once the preview has drawn its diagrams, so the text is the article as
+// it was then).
 export async function getContentForGzh(options = {}) {
   const plain = Boolean(options.plain);
   const pause = options.background ? yieldToInput : () => undefined;
+  await diagramsDrawn();
   const sheets = await sheetsInForce();
   const rules = plain ? collectStyleRules(combineStyleSheets(sheets)) : styleRulesOf(sheets);
 

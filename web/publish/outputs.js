@@ -2,7 +2,7 @@
 // copy of the article with no styles written in: the receiving editor gives it its own
 // look. All read the preview's article at the call and change nothing in the preview.
 
-import { previewState } from './preview-state.js';
+import { diagramsDrawn, previewState } from './preview-state.js';
 import { removeScripts } from './no-script.js';
 import { convertForMedium } from './medium.js';
 import { flattenFormulas, formulaAsSvgImage, formulaAsTexPlaceholder } from './formulas.js';
@@ -36,6 +36,7 @@ export function getContent() {
 
 // Zhihu.
 export async function getContentWithMathImg() {
+  await diagramsDrawn();
   const copy = copyArticle();
   if (!copy) return '';
   await replaceDiagrams(document.getElementById('tavrin'), copy, diagramAsPngImage);
@@ -50,6 +51,7 @@ export function getPostprocessMarkdown() {
 }
 
 export async function getContentForMedium() {
+  await diagramsDrawn();
   const copy = copyArticle();
   if (!copy) return '';
   await replaceDiagrams(document.getElementById('tavrin'), copy, diagramAsPngImage);
