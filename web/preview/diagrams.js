@@ -1,6 +1,6 @@
 // Draws the article's diagrams (the places render/diagram-source.js leaves for them)
-// after each render, apart from the conversion: one diagram at a time, with a yield to
-// the page before each, so typing goes on between them. A diagram is drawn only when
+// after each render, apart from the conversion: one diagram at a time, and only once
+// renders have paused, so typing goes on undisturbed. A diagram is drawn only when
 // its element has not yet shown the drawing of its source in the current diagram look:
 // the patcher keeps an unchanged block's element, so typing elsewhere draws nothing.
 // Drawings are kept by source and look too, so a block that is parsed anew (a whole
@@ -15,6 +15,9 @@ import { DIAGRAM_CLASS, diagramLimits, diagramRefusal, errorLine } from '../rend
 
 // Drawings kept for sources no longer in the article; older ones go first.
 const KEPT_DRAWINGS = 64;
+
+// Characters of the library's error message shown.
+const MESSAGE_LIMIT = 2000;
 
 // How long renders must have paused before a diagram is drawn anew.
 const QUIET_MS = 300;
@@ -71,7 +74,9 @@ export function createDiagramDrawer({ loadLibrary, readTheme }) {
       }
       return { svg };
     } catch (error) {
-      return { error: error && error.message ? error.message : String(error), line: errorLine(error) };
+      const message = error && error.message ? error.message : String(error);
+      // The parser's message quotes the source around the fault; a long line stays long.
+      return { error: message.length > MESSAGE_LIMIT ? `${message.slice(0, MESSAGE_LIMIT)}…` : message, line: errorLine(error) };
     }
   }
 

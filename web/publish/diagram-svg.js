@@ -28,7 +28,7 @@ const PAINT = ['fill', 'fill-opacity', 'fill-rule', 'stroke', 'stroke-width', 's
   'stroke-dashoffset', 'stroke-linecap', 'stroke-linejoin', 'opacity'];
 const FONT = ['font-family', 'font-size', 'font-weight', 'font-style', 'text-anchor', 'dominant-baseline',
   'letter-spacing', 'text-decoration'];
-const FONT_INHERITED = ['font-family', 'font-size', 'font-weight', 'font-style'];
+const INHERITED = ['color', 'font-family', 'font-size', 'font-weight', 'font-style'];
 
 // Values that need not be written: the initial ones, which the copy's shapes take, since
 // no element around them sets these (fill and stroke are always written).
@@ -163,10 +163,12 @@ export function flattenDiagramSvg(liveSvg, doc = liveSvg.ownerDocument, maxWidth
     } else {
       const opacity = style.getPropertyValue('opacity');
       if (opacity !== '1' && opacity !== '') copy.setAttribute('opacity', opacity);
-      // Fonts a group hands down where they differ from what reaches it, so that its
-      // texts' surroundings match the drawing's (each text writes its own anyway).
-      writeLook(live, copy, FONT_INHERITED, parentStyle, liveSvg);
     }
+    // What inherits (fonts, and the colour that currentColor takes) is written where it
+    // differs from what reaches the element, so that every element of the copy takes
+    // what it has in the drawing, whatever the article around it sets (each text writes
+    // its own fonts anyway).
+    writeLook(live, copy, TEXTS.has(name) ? ['color'] : INHERITED, parentStyle, liveSvg);
     const background = style.getPropertyValue('background-color');
     if (background !== '' && background !== 'rgba(0, 0, 0, 0)') copy.setAttribute('style', `background-color: ${background};`);
     for (const child of live.childNodes) {
@@ -186,7 +188,7 @@ export function flattenDiagramSvg(liveSvg, doc = liveSvg.ownerDocument, maxWidth
   copyAttributes(liveSvg, root);
   root.setAttribute('xmlns', SVG_NS);
   const style = view.getComputedStyle(liveSvg);
-  for (const property of FONT_INHERITED) root.setAttribute(property, style.getPropertyValue(property));
+  for (const property of INHERITED) root.setAttribute(property, style.getPropertyValue(property));
   for (const child of liveSvg.childNodes) {
     if (child.nodeType !== 1) continue;
     const built = build(child, style);

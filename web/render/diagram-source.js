@@ -28,7 +28,8 @@ export function escapeAttribute(text) {
 // An empty section holding the source in an attribute: no formula search or theme
 // rule for text reaches into it, and its HTML changes only with the source, so the
 // preview keeps an unchanged diagram's element (and its drawing) from one render to the
-// next. Centred by its own style, which every copy carries.
+// next. The typesetter skips elements of class tex2jax_ignore, so a "$" in a drawn
+// label stays text. Centred by its own style, which every copy carries.
 export function diagramPlaceholder(source) {
   const text = source.replace(/\n$/, '');
   return `<section class="${DIAGRAM_CLASS} tex2jax_ignore" style="margin: 1em 0; text-align: center;" data-source="${escapeAttribute(text)}"></section>\n`;
