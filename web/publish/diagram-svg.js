@@ -16,7 +16,7 @@ const SVG_NS = 'http://www.w3.org/2000/svg';
 
 // Elements that show nothing themselves or that WeChat strips; markers are drawn where
 // they are used, and the rest of the look is read from the live elements.
-const LEFT_OUT = new Set([
+export const LEFT_OUT = new Set([
   'style', 'defs', 'marker', 'foreignObject', 'clipPath', 'mask', 'pattern', 'linearGradient', 'radialGradient',
   'filter', 'use', 'symbol', 'script', 'title', 'desc', 'metadata', 'switch',
 ]);
