@@ -145,8 +145,8 @@ test('the host serves image files only, whatever path is asked for', async () =>
 test('copies carry local images as data addresses or, for WeChat, as file addresses', async () => {
   const copies = await inPreview(driver).executeAsync(`
     const done = arguments[arguments.length - 1];
-    Promise.all([getContentForGzh(), getContentWithMathImg()])
-      .then(([gzh, zhihu]) => done({ toutiao: getContent(), zhihu, gzh }),
+    Promise.all([getContentForGzh(), getContent(), getContentWithMathImg()])
+      .then(([gzh, toutiao, zhihu]) => done({ toutiao, zhihu, gzh }),
       (error) => done({ error: String(error) }));`);
   const sources = (html) => [...html.matchAll(/<img[^>]*?src="([^"]*)"[^>]*?alt="(\w+)"|<img[^>]*?alt="(\w+)"[^>]*?src="([^"]*)"/g)]
     .map((m) => [m[2] ?? m[3], m[1] ?? m[4]]);

@@ -1,6 +1,7 @@
 // The article for Toutiao, Zhihu, Juejin and Medium. Each HTML output is a converted
 // copy of the article with no styles written in: the receiving editor gives it its own
-// look. All read the preview's article at the call and change nothing in the preview.
+// look. All read the preview's article once its diagrams are drawn, and change nothing
+// in the preview.
 
 import { diagramsDrawn, previewState } from './preview-state.js';
 import { removeScripts } from './no-script.js';
@@ -26,7 +27,8 @@ export function finishCopy(copy) {
 // take only raster pictures, which they upload again).
 
 // Toutiao and any platform without an output of its own.
-export function getContent() {
+export async function getContent() {
+  await diagramsDrawn();
   const copy = copyArticle();
   if (!copy) return '';
   setDiagramsAside(document.getElementById('tavrin'), copy, diagramAsSvgImage)();
