@@ -62,6 +62,9 @@ function previewDiagram(driver) {
       text: svg ? [...svg.querySelectorAll('text')].map((t) => t.textContent).join(' ') : '',
       foreignObjects: svg ? svg.querySelectorAll('foreignObject').length : 0,
       message: svg ? null : place.textContent,
+      // What the library lays out off the article must not stay in the page.
+      strays: [...doc.body.children].filter((element) => !['tavrin', 'footnotes'].includes(element.id)
+        && element.localName !== 'p').map((element) => element.localName + '#' + element.id),
     };`);
 }
 
@@ -72,6 +75,7 @@ for (const diagram of diagrams) {
     const shown = await previewDiagram(app.driver);
     assert.equal(shown.heading, 'Diagram test');
     assert.deepEqual(shown.paragraphs, ['Before the diagram.', 'After the diagram.']);
+    assert.deepEqual(shown.strays, []);
     if (diagram.broken) {
       assert.equal(shown.svg, false);
       assert.match(shown.message, /图表无法绘制（第 3 行）/);
