@@ -203,6 +203,28 @@ test('an SVG picture is drawn into a PNG; a picture that cannot be read fails th
   await waitFor(async () => (await editorText(driver)) === articleText, 5000, 'the article again');
 });
 
+test('a diagram goes into the draft as the copy\'s own drawing, with nothing WeChat strips', async () => {
+  const withDiagram = '# 图表\n\n![ok](pic.png)\n\n```mermaid\nflowchart LR\n  A[写作] --> B[发布]\n```\n';
+  await frame(driver, 'leftFrame').execute('setContent(arguments[0])', withDiagram);
+  await waitFor(async () => (await editorText(driver)) === withDiagram, 5000, 'the new text');
+  await waitFor(() => frame(driver, 'rightFrame').execute('return document.querySelectorAll("#tavrin .mermaid-diagram svg").length === 1'),
+    30000, 'the drawn diagram');
+  wechat.requests.length = 0;
+  const state = await publish();
+  assert.match(state.result ?? '', /^已保存到公众号草稿箱/, JSON.stringify(state));
+  const draft = [...wechat.drafts.values()].at(-1);
+  const copy = await copyForWechat();
+  assert.equal(draft.content, withSources(copy, sourcesOf(draft.content)));
+  assert.match(draft.content, /<section[^>]*><svg[^>]*\swidth="\d+(?:\.\d+)?(?:px)?"/);
+  assert.ok(draft.content.includes('写作') && draft.content.includes('发布'));
+  assert.ok(draft.content.includes('data-arrowhead'));
+  assert.doesNotMatch(draft.content, /<(?:foreignObject|style|defs|marker|use|clipPath)\b|url\(#/);
+  assert.equal(await editorText(driver), withDiagram);
+
+  await frame(driver, 'leftFrame').execute('setContent(arguments[0])', articleText);
+  await waitFor(async () => (await editorText(driver)) === articleText, 5000, 'the article again');
+});
+
 test('a computer off the IP allow-list is told its address and where to add it', async () => {
   await storeImageHost(driver, { accessToken: '', expireTime: 0, isEnabled: false });
   wechat.answerOnceWith('/cgi-bin/token',
