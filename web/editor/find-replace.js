@@ -280,7 +280,7 @@ export function findReplace(cm) {
       for (const box of state.panel.querySelectorAll('[data-option]')) box.checked = Boolean(options[box.dataset.option]);
       if (options.replace !== undefined) element('.replace-input').value = options.replace;
       updateQuery();
-      return countMatches().count;
+      return state.query ? countMatches().count : 0;
     },
     findNext: () => find(false),
     findPrevious: () => find(true),

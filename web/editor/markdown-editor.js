@@ -125,7 +125,8 @@ function insertDroppedImage(file, event) {
 
 // ---- Page start -------------------------------------------------------------------
 
-editor.on('change', () => postToMain({ type: MESSAGE_TYPES.editorChange, value: getContent() }));
+// Once per operation, not per change: a replace-all of a thousand matches is one report.
+editor.on('changes', () => postToMain({ type: MESSAGE_TYPES.editorChange, value: getContent() }));
 editor.on('paste', onPaste);
 editor.on('drop', (cm, event) => onDropFiles(event));
 

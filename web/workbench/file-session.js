@@ -205,6 +205,7 @@ function watchFile(path) {
 }
 
 async function fileHappened(path, happened) {
+  if (session.watching !== path) return;
   if (happened === 'deleted') {
     session.diskText = null;
     articleTextChanged(currentText());
