@@ -136,7 +136,7 @@ function onEditorChange(value) {
     articleSentToEditor = null;
     content = value;
     // Its file, its unsaved changes, and a file named on the command line.
-    resumeArticleFile(content).catch((error) => console.error('Could not resume the article file:', error));
+    resumeArticleFile().catch((error) => console.error('Could not resume the article file:', error));
   }
   content = value;
   articleTextChanged(content);

@@ -20,6 +20,7 @@ const session = {
   watching: null, // the path whose watch loop runs
   changedText: null, // the file's new text while the bar asks what to do with it
   launchTaken: false,
+  resumed: false, // the kept record of the article's file has been read
 };
 
 export function showArticleTitle() {
@@ -40,7 +41,8 @@ function currentText() {
 
 // At every change of the editor's text that the controller takes.
 export function articleTextChanged(text) {
-  if (getArticleFile() === null) return;
+  // Until the record is back from the host, the text's state is not known.
+  if (!session.resumed || getArticleFile() === null) return;
   // An article emptied to be written anew has no file behind it any more.
   if (text === '') {
     forgetFile();
@@ -116,19 +118,20 @@ async function adoptFile(path, text) {
 
 // The editor shows the article the last run kept: picks up its file, and the file
 // named on the command line once.
-export async function resumeArticleFile(text) {
+export async function resumeArticleFile() {
   const { file, unsaved } = await restoreArticleFile();
+  session.resumed = true;
   if (file !== null) {
     try {
       session.diskText = editorTextOf(await readAsText(file));
     } catch {
       session.diskText = null;
     }
-    if (!unsaved && session.diskText !== null && session.diskText !== text) {
+    if (!unsaved && session.diskText !== null && session.diskText !== currentText()) {
       // Written elsewhere while the program was closed, and nothing here to lose.
       editorWindow().takeText(session.diskText);
     } else {
-      articleTextChanged(text);
+      articleTextChanged(currentText());
     }
     watchFile(file);
   }
