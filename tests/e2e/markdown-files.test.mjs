@@ -15,8 +15,9 @@ import { closeAndRestart, editorText, storedArticle, waitForArticle, waitForDial
 const bom = '\uFEFF';
 const docs = fs.mkdtempSync(path.join(process.env.TAVRIN_E2E_ARTIFACTS || '/tmp', 'docs-'));
 const postPath = path.join(docs, 'post.md');
-const postText = '# 标题\n\nfirst line\nsecond line\n';
+const postText = '# 标题\n\n![pic](pic.svg)\n\nfirst line\nsecond line\n';
 fs.writeFileSync(postPath, bom + postText.replace(/\n/g, '\r\n'));
+fs.writeFileSync(path.join(docs, 'pic.svg'), '<svg xmlns="http://www.w3.org/2000/svg" width="7" height="3"></svg>\n');
 
 const app = await launch({ args: [postPath] });
 after(() => app.quit());
@@ -53,10 +54,13 @@ async function pressInEditor(...keys) {
 
 const readBytes = (file) => fs.readFileSync(file, 'utf8');
 
-test('the program started with a file shows it, named in the title', async () => {
+test('the program started with a file shows it, named in the title, with its pictures', async () => {
   await waitForEditor(postText, 'the file from the command line');
   await waitForTitle('post.md — Tavrin');
   await waitFor(() => app.windows().some((w) => w.title.includes('post.md')), 5000, 'the window title');
+  await waitFor(() => frame(driver, 'rightFrame').execute(`
+    const image = document.querySelector('#tavrin img');
+    return image !== null && image.complete && image.naturalWidth === 7`), 10000, 'the picture beside the file shown');
 });
 
 test('--help and --version answer without a display', () => {
