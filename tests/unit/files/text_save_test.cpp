@@ -24,6 +24,8 @@ struct FormCase {
     std::string after;   // the file's bytes after it
 };
 
+void PrintTo(const FormCase& c, std::ostream* out) { *out << c.name; }
+
 class SavedForm : public testing::TestWithParam<FormCase> {};
 
 TEST_P(SavedForm, KeepsTheFilesMarkAndLineBreaks) {
@@ -103,6 +105,8 @@ struct RefusedCase {
     bool bindsSuperuser;  // folder permissions do not stop root
     std::function<fs::path(const fs::path& dir)> prepare;  // returns the path to save to
 };
+
+void PrintTo(const RefusedCase& c, std::ostream* out) { *out << c.name; }
 
 class RefusedSave : public testing::TestWithParam<RefusedCase> {};
 
