@@ -252,3 +252,25 @@ test('a recent file that no longer exists is taken out of the list with a messag
   await waitFor(() => !recentList().includes(fileUri(gone)), 5000, 'the file out of recently-used.xbel');
   assert.equal(await driver.executeScript('return window.tavrin.recentFiles().then((l) => l.includes(arguments[0]))', gone), false);
 });
+
+test('a file changed while the program was closed is offered in the bar, not taken silently', async () => {
+  // The article's file vanished in the last test: leaving it asks.
+  await openWithQuestion(otherPath);
+  await answer('unsavedDiscardButton');
+  await waitForEditor(readBytes(otherPath), 'the file opened');
+  await waitForTitle('other.md — Tavrin');
+  const mine = await editorText(driver);
+  await waitFor(async () => (await storedArticle(driver)) === mine, 5000, 'the article kept');
+  app.args = [];
+  await app.stop();
+  fs.writeFileSync(otherPath, 'written while closed\n');
+  await app.start();
+  driver = app.driver;
+  await waitForArticle(driver);
+  await waitFor(barShown, 10000, 'the bar');
+  assert.equal(await editorText(driver), mine);
+  await waitForTitle('● other.md — Tavrin');
+  await driver.findElement({ id: 'reloadFileButton' }).click();
+  await waitForEditor('written while closed\n', 'the file\'s text');
+  await waitForTitle('other.md — Tavrin');
+});

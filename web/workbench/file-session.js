@@ -127,11 +127,12 @@ export async function resumeArticleFile() {
     } catch {
       session.diskText = null;
     }
+    articleTextChanged(currentText());
     if (!unsaved && session.diskText !== null && session.diskText !== currentText()) {
-      // Written elsewhere while the program was closed, and nothing here to lose.
-      editorWindow().takeText(session.diskText);
-    } else {
-      articleTextChanged(currentText());
+      // Written elsewhere while the program was closed, or the kept text is newer than
+      // its record (a crash, another window): the writer chooses, nothing is dropped.
+      session.changedText = session.diskText;
+      showChangedBar();
     }
     watchFile(file);
   }
