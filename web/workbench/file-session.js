@@ -236,12 +236,16 @@ async function fileHappened(path, happened) {
 }
 
 function showChangedBar() {
-  document.getElementById('fileChangedBar').hidden = false;
+  const bar = document.getElementById('fileChangedBar');
+  bar.hidden = false;
+  bar.parentElement.classList.add('file-changed');
 }
 
 function hideChangedBar() {
   session.changedText = null;
-  document.getElementById('fileChangedBar').hidden = true;
+  const bar = document.getElementById('fileChangedBar');
+  bar.hidden = true;
+  bar.parentElement.classList.remove('file-changed');
 }
 
 // "重新载入": the file's text replaces the editor's.
