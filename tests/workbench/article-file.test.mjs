@@ -56,7 +56,7 @@ test('the file and its unsaved mark are told to the host on a change only', asyn
 
 test('the host\'s record wins over local storage\'s copy', async () => {
   const { page } = articleFilePage({ loadArticleSource: async () => ({ file: '/srv/kept.md', unsaved: true }) });
-  page.localStorage.setItem('articleFile', JSON.stringify({ file: '/older.md', unsaved: false }));
+  page.localStorage.setItem('articleFile', '/older.md');
   assert.equal(page.getArticleFile(), '/older.md');
   assert.deepEqual({ ...(await page.restoreArticleFile()) }, { file: '/srv/kept.md', unsaved: true });
   assert.equal(page.getArticleFile(), '/srv/kept.md');

@@ -12,30 +12,25 @@ import { folderOfPath, setArticleFolder } from './local-image-address.js';
 import { STORED_KEYS } from './stored-keys.js';
 
 export const articleFileKey = STORED_KEYS.articleFile;
+export const articleUnsavedKey = STORED_KEYS.articleUnsaved;
 
 const state = { file: undefined, unsaved: false };
 
-function storedRecord() {
-  try {
-    const record = JSON.parse(localStorage.getItem(articleFileKey));
-    if (record && typeof record === 'object') {
-      return { file: typeof record.file === 'string' && record.file.startsWith('/') ? record.file : null, unsaved: record.unsaved === true };
-    }
-  } catch {
-    // A damaged record counts as none.
-  }
-  return { file: null, unsaved: false };
-}
-
 function loaded() {
-  if (state.file === undefined) Object.assign(state, storedRecord());
+  if (state.file === undefined) {
+    const file = localStorage.getItem(articleFileKey);
+    state.file = file && file.startsWith('/') ? file : null;
+    state.unsaved = state.file !== null && localStorage.getItem(articleUnsavedKey) === 'true';
+  }
   return state;
 }
 
 function store() {
   try {
     if (state.file === null) localStorage.removeItem(articleFileKey);
-    else localStorage.setItem(articleFileKey, JSON.stringify({ file: state.file, unsaved: state.unsaved }));
+    else localStorage.setItem(articleFileKey, state.file);
+    if (state.unsaved) localStorage.setItem(articleUnsavedKey, 'true');
+    else localStorage.removeItem(articleUnsavedKey);
   } catch (error) {
     console.warn('Could not store the article file:', error);
   }
