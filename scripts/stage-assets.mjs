@@ -58,6 +58,9 @@ const LIBRARY_FILES = {
   'vendor/csstree/csstree.js': 'css-tree/dist/csstree.js',
   'vendor/html2canvas/html2canvas.min.js': 'html2canvas/dist/html2canvas.min.js',
   'vendor/micromodal/micromodal.min.js': 'micromodal/dist/micromodal.min.js',
+  // The one-file build: the module build loads each diagram kind as a chunk of its own,
+  // hundreds of files in all.
+  'vendor/mermaid/mermaid.min.js': 'mermaid/dist/mermaid.min.js',
   // ES module builds, for the module workers, which cannot load classic scripts.
   'vendor/marked/marked.esm.js': 'marked/lib/marked.esm.js',
   'vendor/marked/marked-highlight.esm.js': 'marked-highlight/src/index.js',
@@ -77,7 +80,19 @@ const LIBRARY_NOTES = {
   'prettier': ['prettier'],
   'html2canvas': ['html2canvas'],
   'micromodal': ['micromodal'],
+  // The one-file build carries its dependencies inside it.
+  'mermaid': ['mermaid', ...bundledDependencies('mermaid')],
 };
+
+// The packages a library's build carries inside it: its runtime dependencies (type
+// declarations left out), those present.
+function bundledDependencies(name) {
+  const manifestPath = path.join(modules, name, 'package.json');
+  if (!fs.existsSync(manifestPath)) return [];
+  const { dependencies = {} } = JSON.parse(fs.readFileSync(manifestPath, 'utf8'));
+  return Object.keys(dependencies).filter((dependency) => !dependency.startsWith('@types/')
+    && fs.existsSync(path.join(modules, dependency, 'package.json')));
+}
 
 function parseArgs(argv) {
   const args = {};

@@ -20,11 +20,12 @@ import { preflightFindings } from './preflight/findings.js';
 import { start } from './workbench/startup.js';
 import { setWorkbenchController } from './workbench/controller.js';
 import { appOrigin, frameWindow, postToFrame } from './workbench/frames.js';
-import { displayThemeOverlay, hideMenu, hideThemeOverlay } from './workbench/menus.js';
+import { displayThemeOverlay, hideMenu, hideThemeOverlay, modalOptions } from './workbench/menus.js';
 import { openMarkdownFile, openSettings, saveSettings } from './workbench/file-actions.js';
 import { articleTextChanged, keepMyVersion, openArticleFile, openArticleText, reloadChangedFile, resumeArticleFile, saveArticle, saveArticleAs } from './workbench/file-session.js';
 import { openRecentFile, showRecentMenu } from './workbench/recent-files.js';
 import { MESSAGE_TYPES } from './core/message-types.js';
+import { buildDraftDialog, getDraftCallTimeoutMs, openDraftDialog, setDraftCallTimeoutMs } from './draft/dialog.js';
 import { STORED_KEYS } from './core/stored-keys.js';
 
 let selectedTheme = 'gzh_default';
@@ -273,7 +274,7 @@ async function changePlatform(selectedPlatform) {
   hideMenu();
   hideThemeOverlay();
   const onGzh = selectedPlatform === 'gzh';
-  for (const id of ['gzhThemeButton', 'exportImageButton']) {
+  for (const id of ['gzhThemeButton', 'exportImageButton', 'draftPublishButton']) {
     document.getElementById(id).style.display = onGzh ? '' : 'none';
   }
   platform = selectedPlatform;
@@ -309,7 +310,7 @@ const pageSurface = {
   hideMenu, openMarkdownFile, openSettings, saveSettings, saveArticle, saveArticleAs, openRecentFile, showRecentMenu,
   reloadChangedFile, keepMyVersion, getArticleFile, isArticleUnsaved,
   loadCustomThemes, showCssEditor, saveCustomTheme, deleteCustomTheme, openCssFile,
-  exportLongImage, onCopy, runPreflightCheck, preflightPause, preflightFindings,
+  exportLongImage, onCopy, openDraftDialog, runPreflightCheck, preflightPause, preflightFindings,
   checkCopy: (html, markdown, previewDocument, pause, parsedCopyLimit) =>
     checkCopy(html, markdown, previewDocument, pause, parsedCopyLimit, isFootnotes),
   downloadImage, getCustomImageHosts, saveCustomImageHosts, gzhImageHost, localImageUrl, setArticleFolder, getCodeblockSettings,
@@ -328,6 +329,7 @@ exposePageState({
   preflightResult: [currentPreflightResult],
   longImageWaitMs: [getLongImageWaitMs, setLongImageWaitMs],
   longImageOverlay: [getLongImageOverlay, setLongImageOverlay],
+  draftCallTimeoutMs: [getDraftCallTimeoutMs, setDraftCallTimeoutMs],
   // Functions that tests replace to make reads or the host fail.
   bridge: [() => bridge, replaceBridge],
   getCustomThemeById: [() => getCustomThemeById, replaceGetCustomThemeById],
@@ -351,5 +353,8 @@ setPreflightSource(() => ({
 }));
 bindHelpBubble();
 buildPreflightElements();
+buildDraftDialog(() => ({
+  content, preflight: currentPreflightResult(), preview: frameWindow('rightFrame'), modalOptions,
+}));
 bindExternalLinks();
 start(window);

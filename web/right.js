@@ -40,6 +40,8 @@ import { addFootnotes, removeFootnotes } from './preview/footnotes.js';
 import { buildArticle, imageMarkup, prepareNewNodes } from './preview/image-reuse.js';
 import { reportScrolls, scroll, scrollingFromScript, setScrollingFromScript } from './preview/scroll-sync.js';
 import { MESSAGE_TYPES } from './core/message-types.js';
+import { createDiagramDrawer, loadDiagramLibrary } from './preview/diagrams.js';
+import { diagramTheme } from './render/diagram-source.js';
 
 // The typesetter reads its configuration when it loads, after this module.
 window.MathJax = mathJaxConfig;
@@ -155,6 +157,21 @@ const articlePatcher = createArticlePatcher({
 // Off, every render makes a new article element (for comparisons).
 let usePatching = true;
 
+// Diagrams are drawn after a render or a theme change, apart from the conversion, in
+// the look the theme gives the article (render/diagram-source.js names the properties).
+const diagramDrawer = createDiagramDrawer({
+  loadLibrary: loadDiagramLibrary,
+  readTheme: (article) => {
+    const style = getComputedStyle(article);
+    return diagramTheme((property) => style.getPropertyValue(property));
+  },
+});
+
+function drawDiagrams() {
+  const article = document.getElementById('tavrin');
+  if (article) diagramDrawer.schedule(article);
+}
+
 // Renders `text` at once, on this thread.
 function setContent(text) {
   const source = typeof text === 'string' ? text : '';
@@ -203,6 +220,7 @@ function showConversion(result) {
   handleImages(article);
   retryFailedImages(article, (image, copy) => imageMarkup.set(copy, imageMarkup.get(image)));
   updateNestingNotice();
+  drawDiagrams();
 }
 
 function updateNestingNotice() {
@@ -378,6 +396,7 @@ function setCustomTheme(css) {
   }
   setStyleText('theme', customCss);
   updateNestingNotice();
+  drawDiagrams();
 }
 
 function setCodeblockSettings(settings) {
@@ -428,7 +447,10 @@ document.addEventListener('click', () => postToParent({ clicked: true }));
 
 window.addEventListener('load', () => postToParent({ type: MESSAGE_TYPES.previewReady }));
 
-setPreviewSource(() => ({ customCss, highlightCss, macStyle, postprocessMarkdown, revertImages, carryLocalImages }));
+setPreviewSource(() => ({
+  customCss, highlightCss, macStyle, postprocessMarkdown, revertImages, carryLocalImages,
+  diagramsSettled: () => diagramDrawer.settled(),
+}));
 
 // What the main page, the host and the program's tests call on this window, and the
 // page state they read (and some set); nothing else is global here.
@@ -449,6 +471,9 @@ exposePageState({
   usePatching: [() => usePatching, (value) => { usePatching = value; }],
   renderQueue: [() => renderQueue],
   imageRetrySchedule: [currentImageRetrySchedule, setImageRetrySchedule],
+  // Diagrams drawn so far, and whether a pass of drawing is running.
+  diagramDrawCount: [() => diagramDrawer.draws()],
+  diagramsDrawing: [() => diagramDrawer.busy()],
   // A benchmark replaces it to time each conversion shown.
   showConversion: [() => showConversion, (replacement) => { showConversion = replacement; }],
 });

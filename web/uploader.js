@@ -65,6 +65,14 @@ export function hasErrorCode(answer) {
   return isPlainRecord(answer) && answer.errcode !== undefined && answer.errcode !== null && Number(answer.errcode) !== 0;
 }
 
+// Answers that mean the token no longer holds: another tool sharing the AppID fetched a
+// new one (which ends the old one), or it expired early. The stored expiry cannot know.
+export const revokedTokenCodes = Object.freeze([40001, 40014, 42001]);
+
+export function isRevokedTokenAnswer(answer) {
+  return hasErrorCode(answer) && revokedTokenCodes.includes(Number(answer.errcode));
+}
+
 export class WechatUploader {
   constructor(host) {
     this.host = { ...host };
@@ -74,7 +82,7 @@ export class WechatUploader {
   }
 
   secrets() {
-    return [this.host.appSecret, this.host.accessToken];
+    return [this.host.appSecret, this.host.accessToken, ...(this.droppedTokens ?? [])];
   }
 
   uploadImage(file) {
@@ -99,7 +107,9 @@ export class WechatUploader {
       return token;
     }
     if (hasErrorCode(token)) {
-      throw new Error(`获取 Access Token 失败，错误码：${token.errcode}，${quoteAnswer(token.errmsg, this.secrets())}`);
+      // The code and message travel with the error for callers that explain them.
+      throw Object.assign(new Error(`获取 Access Token 失败，错误码：${token.errcode}，${quoteAnswer(token.errmsg, this.secrets())}`),
+        { errcode: Number(token.errcode), errmsg: quoteAnswer(token.errmsg, this.secrets()) });
     }
     throw new Error(`获取 Access Token 失败: ${quoteAnswer(answer.text, this.secrets())}`);
   }
@@ -118,18 +128,38 @@ export class WechatUploader {
     await saveCustomImageHosts(hosts);
   }
 
+  // Forgets the token in hand, so that the next ensureAccessToken asks for a new one.
+  dropAccessToken() {
+    // Still kept out of any text quoted from an answer.
+    this.droppedTokens = [...(this.droppedTokens ?? []), this.host.accessToken];
+    this.host.accessToken = '';
+    this.host.expireTime = 0;
+  }
+
+  // Makes one call with the token (`send(token)` completes with the answer read by
+  // readAnswer). A token WeChat calls revoked is dropped, a new one fetched and the call
+  // made once more; a second such answer is the caller's to report.
+  async withAccessToken(send) {
+    for (let attempt = 0; ; attempt += 1) {
+      await this.ensureAccessToken();
+      if (!this.host.accessToken) throw new Error('未获取到有效的Access Token');
+      const answer = await send(this.host.accessToken);
+      if (attempt > 0 || !isRevokedTokenAnswer(answer.value)) return answer;
+      this.dropAccessToken();
+    }
+  }
+
   async uploadMaterial(type, file) {
-    await this.ensureAccessToken();
-    if (!this.host.accessToken) throw new Error('未获取到有效的Access Token');
     const bytes = new Uint8Array(await file.arrayBuffer());
-    const query = `access_token=${encodeURIComponent(this.host.accessToken)}&type=${encodeURIComponent(type)}`;
-    const response = await bridge().httpFetch(`${this.uploadUrl}?${query}`, {
-      method: 'POST',
-      headers: { 'Content-Type': 'multipart/form-data' },
-      body: { form: [{ name: 'media', value: { bytes, mime: file.type, fileName: file.name } }] },
-      responseType: 'text',
+    const answer = await this.withAccessToken(async (token) => {
+      const query = `access_token=${encodeURIComponent(token)}&type=${encodeURIComponent(type)}`;
+      return readAnswer(await bridge().httpFetch(`${this.uploadUrl}?${query}`, {
+        method: 'POST',
+        headers: { 'Content-Type': 'multipart/form-data' },
+        body: { form: [{ name: 'media', value: { bytes, mime: file.type, fileName: file.name } }] },
+        responseType: 'text',
+      }));
     });
-    const answer = readAnswer(response);
     const result = answer.value;
     if (hasErrorCode(result)) {
       throw new Error(`上传失败，错误码：${result.errcode}，错误信息：${quoteAnswer(result.errmsg, this.secrets())}`);

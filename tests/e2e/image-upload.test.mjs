@@ -110,6 +110,20 @@ test('a stored token that is still valid is used without asking for a new one', 
     [['/cgi-bin/material/add_material', 'STORED']]);
 });
 
+test('an upload answered "token revoked" fetches one new token, stores it and uploads again', async () => {
+  await storeImageHost({ accessToken: 'STORED', expireTime: Date.now() + 60000 });
+  wechat.answerOnceWith('/cgi-bin/material/add_material',
+    { errcode: 40001, errmsg: 'invalid credential, access_token is invalid or not latest' });
+  await setText('x', { line: 0, ch: 1 });
+  await pasteFile(png, 'a.png', 'image/png');
+  await waitForText('x![](https://mmbiz.qpic.cn/mmbiz_png/1/0)');
+  assert.deepEqual(wechat.requests.map((r) => [r.path, r.query.get('access_token')]), [
+    ['/cgi-bin/material/add_material', 'STORED'], ['/cgi-bin/token', null], ['/cgi-bin/material/add_material', 'TOKEN-1'],
+  ]);
+  assert.equal((await storedImageHost()).hosts[0].accessToken, 'TOKEN-1');
+  assert.deepEqual(app.messages(), []);
+});
+
 for (const [name, token] of [['an expired', { accessToken: 'OLD', expireTime: Date.now() - 1 }],
   ['a null', { accessToken: null, expireTime: Date.now() + 60000 }]]) {
   test(`${name} token leads to exactly one token request, and the new token is stored`, async () => {

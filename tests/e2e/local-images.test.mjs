@@ -5,32 +5,14 @@ import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import zlib from 'node:zlib';
 import { frame, launch, waitFor } from '../support/program.mjs';
+import { encodePng } from '../support/png.mjs';
 import { inPreview, waitForPreviewReady } from '../support/preview-driver.mjs';
 import { closeAndRestart, editorText, waitForArticle } from '../support/workbench.mjs';
 
 // A PNG `width` pixels wide and one high, so each file is known by its width.
 function png(width) {
-  const chunk = (type, data) => {
-    const body = Buffer.concat([Buffer.from(type, 'latin1'), data]);
-    const length = Buffer.alloc(4);
-    length.writeUInt32BE(data.length);
-    const crc = Buffer.alloc(4);
-    crc.writeUInt32BE(zlib.crc32(body));
-    return Buffer.concat([length, body, crc]);
-  };
-  const header = Buffer.alloc(13);
-  header.writeUInt32BE(width, 0);
-  header.writeUInt32BE(1, 4);
-  header.set([8, 6, 0, 0, 0], 8);
-  const row = Buffer.concat([Buffer.from([0]), Buffer.alloc(width * 4, 0x80)]);
-  return Buffer.concat([
-    Buffer.from('89504e470d0a1a0a', 'hex'),
-    chunk('IHDR', header),
-    chunk('IDAT', zlib.deflateSync(row)),
-    chunk('IEND', Buffer.alloc(0)),
-  ]);
+  return encodePng(width, 1, () => Buffer.alloc(width * 4, 0x80));
 }
 
 const svg = '<svg xmlns="http://www.w3.org/2000/svg" width="9" height="4"><script>parent.svgRan = true</script>'
@@ -163,7 +145,8 @@ test('the host serves image files only, whatever path is asked for', async () =>
 test('copies carry local images as data addresses or, for WeChat, as file addresses', async () => {
   const copies = await inPreview(driver).executeAsync(`
     const done = arguments[arguments.length - 1];
-    getContentForGzh().then((gzh) => done({ toutiao: getContent(), zhihu: getContentWithMathImg(), gzh }),
+    Promise.all([getContentForGzh(), getContent(), getContentWithMathImg()])
+      .then(([gzh, toutiao, zhihu]) => done({ toutiao, zhihu, gzh }),
       (error) => done({ error: String(error) }));`);
   const sources = (html) => [...html.matchAll(/<img[^>]*?src="([^"]*)"[^>]*?alt="(\w+)"|<img[^>]*?alt="(\w+)"[^>]*?src="([^"]*)"/g)]
     .map((m) => [m[2] ?? m[3], m[1] ?? m[4]]);

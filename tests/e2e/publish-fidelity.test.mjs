@@ -66,6 +66,8 @@ for (const entry of cases) {
   test(`the pasted WeChat copy looks like the preview: ${entry.name}`, async () => {
     await setPreviewStyles(app.driver, entry.styles);
     await setPreviewArticle(app.driver, article);
+    await waitFor(() => app.driver.executeScript(
+      "return !document.getElementById('rightFrame').contentWindow.diagramsDrawing"), 30000, 'the diagram');
     await addPreviewFootnotes(app.driver);
     await markPreview(app.driver);
     const html = await copyThroughClipboard();

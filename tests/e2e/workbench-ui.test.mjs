@@ -65,7 +65,7 @@ test('back on WeChat the stored theme returns with the user\'s code-block settin
   assert.equal(update.themeValue, await assetText(driver, 'themes/lapis.css'));
   assert.equal(update.highlightCss, await assetText(driver, 'vendor/highlight/styles/monokai.min.css'));
   assert.deepEqual(update.codeblockSettings, userSettings);
-  assert.deepEqual(await shownToolButtons(), ['主题', '预览', '脚注', '长图', '复制']);
+  assert.deepEqual(await shownToolButtons(), ['主题', '预览', '脚注', '长图', '复制', '发布']);
 });
 
 test('the preview mode button switches the mode and its icon, and the mode survives platform changes', async () => {

@@ -38,7 +38,12 @@ export async function markPreview(driver) {
     Promise.all(images.map((image) => image.complete ? null
       : new Promise((resolve) => { image.onload = image.onerror = resolve; }))).then(() => {
       let count = 0;
+      // Parts of an SVG drawing that are never painted themselves (a copy may draw
+      // their effect otherwise, as arrowheads in place of markers).
+      const unpainted = new Set(['style', 'defs', 'marker', 'title', 'desc', 'clipPath', 'mask', 'pattern',
+        'linearGradient', 'radialGradient', 'filter', 'symbol', 'metadata']);
       const mark = (element) => {
+        if (unpainted.has(element.localName)) return;
         element.setAttribute('data-fid', String(count++));
         if (element.localName === 'mjx-container') return;
         for (const child of element.children) mark(child);

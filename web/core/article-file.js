@@ -35,7 +35,13 @@ function store() {
     console.warn('Could not store the article file:', error);
   }
   // Told to the host in order; a refusal (a path it never granted) is logged.
-  return bridge().keepArticleSource(state.file, state.unsaved).catch((error) => {
+  let told;
+  try {
+    told = bridge().keepArticleSource(state.file, state.unsaved);
+  } catch (error) {
+    told = Promise.reject(error);
+  }
+  return Promise.resolve(told).catch((error) => {
     console.error('Could not keep the article file:', error);
     throw error;
   });

@@ -5,6 +5,7 @@ import { characterCount, findingTotal, htmlTextCharacterSteps, preflightFindingS
 import { eachInSlices, runStepsPaused } from './steps.js';
 import { articleTitle, findFencedCodeBlocks, lineStarts, markdownReferenceSteps, positionAt } from './references.js';
 import { getWechatImageCdnPrefix } from '../utils.js';
+import { isDiagramFence } from '../render/diagram-source.js';
 
 // Copies longer than this are not parsed whole (one step that cannot be cut into slices):
 // they are more than twice WeChat's limit, and are measured by a scan of their text.
@@ -22,7 +23,13 @@ export async function checkCopy(html, markdown, previewDocument, pause = () => u
   };
   const level = sizeLevel(figures);
   await pause();
-  const heavyBlocks = level === 'ok' || !copy ? [] : await heavyBlocksOf(copy, previewDocument, markdown, pause);
+  // Diagrams are weighed whatever the size: one alone may be too heavy.
+  let heavyBlocks = [];
+  if (copy) {
+    heavyBlocks = level === 'ok'
+      ? diagramBlocksOf(copy, markdown, lineStarts(markdown))
+      : await heavyBlocksOf(copy, previewDocument, markdown, pause);
+  }
   return checkArticle(markdown, figures, level, heavyBlocks, pause, footnotes);
 }
 
@@ -50,7 +57,19 @@ async function checkArticle(markdown, figures, level, heavyBlocks, pause, footno
   return { markdown, figures, level, findings, findingCount: findingTotal(findings) };
 }
 
-// The formulas and code blocks of the copy (or of the article) with their sizes and places in the Markdown. The
+// The diagrams of the copy (or of the article) with their sizes, paired in order with
+// the diagram fences of the Markdown.
+export function diagramBlocksOf(copy, markdown, starts) {
+  const fences = findFencedCodeBlocks(markdown).filter((offset) => isDiagramFence(markdown, offset));
+  return [...copy.querySelectorAll('section.mermaid-diagram')].map((diagram, i) => ({
+    kind: 'diagram',
+    bytes: utf8Length(diagram.outerHTML),
+    characters: characterCount(diagram.textContent),
+    ...positionAt(starts, i < fences.length ? fences[i] : 0),
+  }));
+}
+
+// The formulas, code blocks and diagrams of the copy (or of the article) with their sizes and places in the Markdown. The
 // copy keeps the preview's order, so the nth formula of the copy is the nth of the
 // preview, whose TeX source finds its place; code blocks pair with the fences in order.
 export async function heavyBlocksOf(copy, previewDocument, markdown, pause) {
@@ -68,7 +87,9 @@ export async function heavyBlocksOf(copy, previewDocument, markdown, pause) {
   };
   await runStepsPaused(eachInSlices(copy.querySelectorAll('.block-equation, .inline-equation'), measureFormula), pause);
   await pause();
-  const fences = findFencedCodeBlocks(markdown);
+  blocks.push(...diagramBlocksOf(copy, markdown, starts));
+  // Diagram fences give no code block.
+  const fences = findFencedCodeBlocks(markdown).filter((offset) => !isDiagramFence(markdown, offset));
   const measureCodeBlock = (pre, i) => blocks.push({
     kind: 'code',
     bytes: utf8Length(pre.outerHTML),

@@ -9,10 +9,13 @@
 // than a key may wait, to learn that.
 
 import { RAW_TEXT_QUERY, SCRIPT_ELEMENTS, UNSEEN_CONTENT_QUERY } from '../publish/no-script.js';
+import { LEFT_OUT as LEFT_OUT_OF_DIAGRAMS } from '../publish/diagram-svg.js';
 import { characterCount } from './findings.js';
 
+// A diagram's copy leaves out its style sheet, definitions and markers (drawing the
+// markers' shapes otherwise): those are not counted either, wherever they stand.
 const UNCOUNTED_ELEMENTS = new Set([
-  ...SCRIPT_ELEMENTS, ...RAW_TEXT_QUERY.split(','), UNSEEN_CONTENT_QUERY, 'mjx-container',
+  ...SCRIPT_ELEMENTS, ...RAW_TEXT_QUERY.split(','), UNSEEN_CONTENT_QUERY, 'mjx-container', ...LEFT_OUT_OF_DIAGRAMS,
 ]);
 // Node types, by number: the walk also runs over nodes of another frame's document.
 const ELEMENT_NODE = 1;

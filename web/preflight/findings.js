@@ -165,7 +165,7 @@ export function findingTotal(findings) {
 // of, count} at the first one left out), then the title and size findings.
 // `references` come from findMarkdownReferences, `title` from articleTitle ({text, line,
 // ch} or null); `heavyBlocks` are the formulas and code blocks of the copy with their
-// sizes and places ({kind: 'formula' | 'code', bytes, characters, line, ch}).
+// sizes and places ({kind: 'formula' | 'code' | 'diagram', bytes, characters, line, ch}).
 export function preflightFindings(input) {
   return runSteps(preflightFindingSteps(input));
 }
@@ -221,8 +221,22 @@ export function* preflightFindingSteps({ references, title, figures, heavyBlocks
     findings.push({ kind: 'title-empty', line: title.line, ch: title.ch, message: '文章标题为空' });
   }
 
+  findings.push(...diagramFindings(heavyBlocks));
   findings.push(...sizeFindings(figures, heavyBlocks));
   return findings;
+}
+
+// A diagram whose copy alone weighs more than this is worth drawing more simply: WeChat's
+// editor slows down on a large SVG, and it takes a fifth of the article's limit.
+export const diagramWarningBytes = 200000;
+
+export function diagramFindings(heavyBlocks) {
+  return heavyBlocks.filter((block) => block.kind === 'diagram' && block.bytes > diagramWarningBytes).map((block) => ({
+    kind: 'diagram-heavy',
+    line: block.line,
+    ch: block.ch,
+    message: `图表占 ${formatBytes(block.bytes)}，单个图表超过 200 KB，粘贴到公众号可能很慢或失败；可拆成几个小图表`,
+  }));
 }
 
 // Past 90% of a limit, the formulas and code blocks that weigh most, heaviest first,
@@ -243,7 +257,7 @@ export function sizeFindings(figures, heavyBlocks) {
       if (excess <= 0) break;
       excess -= block[measure.key];
       listed.add(block);
-      const name = block.kind === 'formula' ? '公式' : '代码块';
+      const name = { formula: '公式', code: '代码块', diagram: '图表' }[block.kind];
       findings.push({
         kind: `size-${block.kind}`,
         line: block.line,

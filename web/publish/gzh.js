@@ -3,11 +3,12 @@
 // them, since WeChat's editor keeps inline styles only. Reads the preview's state
 // (customCss, highlightCss, macStyle and the order of its style layers) at the call.
 
-import { previewState } from './preview-state.js';
+import { diagramsDrawn, previewState } from './preview-state.js';
 import { collectStyleRules, combineStyleSheets } from './css-rules.js';
 import { getWechatImageCdnPrefix } from '../utils.js';
 import { removeScripts } from './no-script.js';
 import { convertForWechat, inlineFormulaRuleLook } from './wechat-transforms.js';
+import { diagramForWechat, setDiagramsAside } from './diagram-svg.js';
 
 export async function fetchMacStyleSheet() {
   const response = await fetch('mac_style.css');
@@ -72,10 +73,12 @@ export function yieldToInput() {
 // a selector is rejected by the engine or a pseudo-element's SVG cannot be decoded.
 // `options.plain` runs the straightforward rule matching, which gives the same text,
 // always afresh. `options.background` lets input in between the steps (the copy is
-// taken first, so the text is the article as it was at the call).
+// taken first, once the preview has drawn its diagrams, so the text is the article as
+// it was then).
 export async function getContentForGzh(options = {}) {
   const plain = Boolean(options.plain);
   const pause = options.background ? yieldToInput : () => undefined;
+  await diagramsDrawn();
   const sheets = await sheetsInForce();
   const rules = plain ? collectStyleRules(combineStyleSheets(sheets)) : styleRulesOf(sheets);
 
@@ -90,6 +93,7 @@ export async function getContentForGzh(options = {}) {
     return known.html;
   }
   const copy = article.cloneNode(true);
+  const putDiagramsBack = setDiagramsAside(article, copy, diagramForWechat);
   await pause();
   // The article's own script goes first; what the conversion adds is kept free of it
   // as it is made (declarations and pseudo-elements), so the styles written in need not
@@ -97,6 +101,7 @@ export async function getContentForGzh(options = {}) {
   removeScripts(copy);
   await pause();
   const finish = await convertForWechat(copy, rules, plain, pause);
+  putDiagramsBack();
   previewState().revertImages(copy);
   copy.setAttribute('data-provider', 'Tavrin');
   await pause();

@@ -1,11 +1,13 @@
 // The article for Toutiao, Zhihu, Juejin and Medium. Each HTML output is a converted
 // copy of the article with no styles written in: the receiving editor gives it its own
-// look. All read the preview's article at the call and change nothing in the preview.
+// look. All read the preview's article once its diagrams are drawn, and change nothing
+// in the preview.
 
-import { previewState } from './preview-state.js';
+import { diagramsDrawn, previewState } from './preview-state.js';
 import { removeScripts } from './no-script.js';
 import { convertForMedium } from './medium.js';
 import { flattenFormulas, formulaAsSvgImage, formulaAsTexPlaceholder } from './formulas.js';
+import { diagramAsPngImage, diagramAsSvgImage, replaceDiagrams, setDiagramsAside } from './diagram-svg.js';
 
 // A deep copy of the rendered article, or null before the first render.
 export function copyArticle() {
@@ -20,18 +22,26 @@ export function finishCopy(copy) {
   return copy.outerHTML;
 }
 
+// Diagrams go as pictures: an SVG image where the editor takes one (Toutiao's keeps the
+// formulas' SVG images too), a PNG where it is known to refuse SVG (Zhihu's and Medium's
+// take only raster pictures, which they upload again).
+
 // Toutiao and any platform without an output of its own.
-export function getContent() {
+export async function getContent() {
+  await diagramsDrawn();
   const copy = copyArticle();
   if (!copy) return '';
+  setDiagramsAside(document.getElementById('tavrin'), copy, diagramAsSvgImage)();
   flattenFormulas(copy, formulaAsSvgImage);
   return finishCopy(copy);
 }
 
 // Zhihu.
-export function getContentWithMathImg() {
+export async function getContentWithMathImg() {
+  await diagramsDrawn();
   const copy = copyArticle();
   if (!copy) return '';
+  await replaceDiagrams(document.getElementById('tavrin'), copy, diagramAsPngImage);
   flattenFormulas(copy, formulaAsTexPlaceholder);
   return finishCopy(copy);
 }
@@ -42,9 +52,11 @@ export function getPostprocessMarkdown() {
   return previewState().postprocessMarkdown;
 }
 
-export function getContentForMedium() {
+export async function getContentForMedium() {
+  await diagramsDrawn();
   const copy = copyArticle();
   if (!copy) return '';
+  await replaceDiagrams(document.getElementById('tavrin'), copy, diagramAsPngImage);
   convertForMedium(copy);
   return finishCopy(copy);
 }

@@ -3,6 +3,7 @@
 // node tests.
 
 import { boundedFieldText } from './front-matter-bounds.js';
+import { diagramPlaceholder, isDiagramLanguage } from './diagram-source.js';
 
 // Title and description of a YAML header become a level-1 heading and a quote on top.
 export function frontMatterToMarkdown(frontMatter, markdown) {
@@ -62,6 +63,11 @@ export const articleRenderers = {
   image({ href, title, text }) {
     return `<img src="${href}" alt="${text}" title="${title || text}">`;
   },
+  // A diagram fence becomes an empty place holding its source; the preview draws it
+  // later, off the conversion. Other fences go on to the highlighting renderer.
+  code({ lang, text }) {
+    return isDiagramLanguage(lang) ? diagramPlaceholder(text) : false;
+  },
 };
 
 // Highlights with the named language when highlight.js knows it, else as plain text.
@@ -84,7 +90,9 @@ export function createMarkdownParser({ Marked, markedHighlight, hljs, frontMatte
       },
     },
   });
-  parser.use(markedHighlight({ langPrefix: 'hljs language-', highlight }));
+  // A diagram's source stays as written (the highlighting would escape it).
+  parser.use(markedHighlight({ langPrefix: 'hljs language-',
+    highlight: (code, language, info) => (isDiagramLanguage(info) ? code : highlight(code, language, info)) }));
   parser.use({ extensions: [attributeImageExtension(stringToMap)] });
   parser.use({ renderer: articleRenderers });
   return parser;

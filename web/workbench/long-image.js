@@ -2,12 +2,15 @@
 // one tall JPEG picture. A copy of the preview's article is prepared here (images as data
 // addresses, formulas as bare drawings), parked out of sight in the preview's own
 // document, where the theme styles it like the article, and drawn there by html2canvas.
-// Formulas are flattened as the WeChat copy flattens them (publish/formulas.js).
+// Formulas are flattened as the WeChat copy flattens them (publish/formulas.js); each
+// diagram becomes an image of its self-contained SVG (publish/diagram-svg.js), since
+// html2canvas draws an inline SVG without the style sheet inside it.
 
 import { frameWindow } from './frames.js';
 import { errorText, reportFailure, showMessage } from '../core/message-box.js';
 import { bridge, downloadImage, writeAsBinary } from '../utils.js';
 import { flattenFormulas } from '../publish/formulas.js';
+import { diagramAsSvgImage, setDiagramsAside } from '../publish/diagram-svg.js';
 
 export const LONG_IMAGE_QUALITY = 0.9;
 
@@ -68,6 +71,7 @@ export async function exportLongImage() {
 // is free again: the copy has left its document, or was never put there.
 export async function drawLongImage(preview, source, onDrawingDone) {
   const copy = source.cloneNode(true);
+  setDiagramsAside(source, copy, diagramAsSvgImage)();
   const images = inlineImages(copy);
   flattenFormulas(copy);
   let missing;

@@ -44,6 +44,7 @@ export function start(page) {
   bindClick('footnoteButton', (button) => page.onFootnoteChange(button));
   bindClick('exportImageButton', () => page.exportLongImage());
   bindClick('copyButton', (button) => page.onCopy(button));
+  bindClick('draftPublishButton', () => page.openDraftDialog());
 
   bindClick('moreOpenFileLink', () => page.openMarkdownFile());
   bindClick('mainOpenFileLink', () => page.openMarkdownFile());

@@ -1,0 +1,273 @@
+// Publishing to the draft box through a loopback stand-in for WeChat's API, which refuses
+// what the real one documents it refuses: an article with a local PNG, a local WebP, a
+// 3 MB JPEG, a web picture and a formula becomes one draft whose content is the WeChat
+// copy with WeChat's image addresses; later publishes update it, or make a new one when
+// it has left the draft box; failures end with a sentence and leave the text as it was.
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import { frame, startLoopbackServer, waitFor } from '../support/program.mjs';
+import { endWithWechat, launchWithWechat, pictureFormat, storeImageHost, testAppSecret, wechatRules } from '../support/wechat-server.mjs';
+import { editorText } from '../support/workbench.mjs';
+import { closeDraftDialog, draftDialogState, openDraftDialog, publishThroughDialog } from '../support/draft-dialog.mjs';
+
+let session;
+let app;
+let driver;
+let wechat;
+let pictures;
+let root;
+let articlePath;
+let articleText;
+const files = {};
+
+// Pictures made by ImageMagick (a dependency of the test set-up): a 3 MB JPEG of noise
+// cannot be made to fit by a lower quality alone.
+function makePicture(name, ...args) {
+  const file = path.join(root, name);
+  execFileSync('convert', [...args, file]);
+  files[name] = fs.readFileSync(file);
+  return file;
+}
+
+before(async () => {
+  session = await launchWithWechat();
+  ({ app, wechat } = session);
+  driver = app.driver;
+  root = fs.mkdtempSync(path.join(app.runDir, 'article-'));
+  makePicture('pic.png', '-size', '40x30', 'gradient:red-blue');
+  makePicture('anim.webp', '-size', '48x32', 'gradient:green-yellow');
+  makePicture('big.jpg', '-size', '1600x1300', 'xc:', '+noise', 'Random', '-quality', '95');
+  makePicture('cover.png', '-size', '90x50', 'gradient:orange-purple');
+  const web = fs.readFileSync(makePicture('web.jpg', '-size', '30x20', 'gradient:gray-white'));
+  assert.ok(files['big.jpg'].length > 2500000, `big.jpg is ${files['big.jpg'].length} bytes`);
+  pictures = await startLoopbackServer((request, response) => {
+    response.writeHead(200, { 'Content-Type': 'image/jpeg' });
+    response.end(web);
+  });
+  articlePath = path.join(root, 'article.md');
+  articleText = [
+    '---',
+    'title: 草稿箱里的文章',
+    'author: 写作者',
+    'description: 一篇从 Markdown 直接进入草稿箱的文章',
+    'source: https://example.com/original',
+    'cover: cover.png',
+    '---',
+    '',
+    '第一段文字。',
+    '',
+    '![png](pic.png)',
+    '',
+    '![webp](anim.webp)',
+    '',
+    '![big](big.jpg)',
+    '',
+    `![web](${pictures.url}/photo.jpg)`,
+    '',
+    '$$E = mc^2$$',
+    '',
+    '最后一段。',
+    '',
+  ].join('\n');
+  fs.writeFileSync(articlePath, articleText);
+  await storeImageHost(driver, { accessToken: '', expireTime: 0, isEnabled: false });
+  await driver.executeScript('draftCallTimeoutMs = 5000');
+  app.setDialogs([{ path: articlePath }]);
+  await driver.executeScript('openMarkdownFile()');
+  await waitFor(async () => (await editorText(driver)) === articleText, 5000, 'the file in the editor');
+  await waitFor(() => frame(driver, 'rightFrame').execute(
+    'return document.querySelectorAll("#tavrin mjx-container").length === 1 && document.querySelectorAll("#tavrin img").length === 4'),
+  15000, 'the article in the preview');
+});
+
+after(async () => {
+  await endWithWechat(session);
+  await pictures?.close();
+});
+
+const dialogState = () => draftDialogState(driver);
+const openDialog = () => openDraftDialog(driver);
+const closeDialog = () => closeDraftDialog(driver);
+const publish = () => publishThroughDialog(driver);
+
+const paths = () => wechat.requests.map((request) => request.path);
+const copyForWechat = () => frame(driver, 'rightFrame').executeAsync(
+  'const done = arguments[arguments.length - 1]; getContentForGzh().then(done, (e) => done(String(e)));');
+
+// The copy's image addresses in order, and the copy with each replaced by the next of `addresses`.
+function sourcesOf(html) {
+  return [...html.matchAll(/<img\b[^>]*?\ssrc="([^"]*)"/g)].map((match) => match[1]);
+}
+function withSources(html, addresses) {
+  let i = 0;
+  return html.replace(/(<img\b[^>]*?\ssrc=)"[^"]*"/g, (whole, before) => `${before}"${addresses[i++]}"`);
+}
+
+test('the article becomes one draft: the WeChat copy with WeChat image addresses, its fields and its cover', async () => {
+  wechat.reset();
+  const shown = await openDialog();
+  assert.equal(shown.title, '草稿箱里的文章');
+  assert.equal(shown.author, '写作者');
+  assert.equal(shown.digest, '一篇从 Markdown 直接进入草稿箱的文章');
+  assert.equal(shown.source, 'https://example.com/original');
+  assert.equal(shown.cover, 'cover.png');
+  assert.equal(shown.titleCount, '7 / 32 字');
+  assert.deepEqual(shown.problems, []);
+  assert.equal(shown.confirmDisabled, false);
+  await waitFor(async () => (await dialogState()).coverShown === 90, 5000, 'the cover picture');
+  await closeDialog();
+
+  const state = await publish();
+  assert.equal(state.result, '已保存到公众号草稿箱', JSON.stringify(state));
+  assert.equal(wechat.drafts.size, 1);
+  const [[mediaId, draft]] = [...wechat.drafts];
+  assert.equal(mediaId, 'DRAFT-1');
+  assert.equal(draft.title, '草稿箱里的文章');
+  assert.equal(draft.author, '写作者');
+  assert.equal(draft.digest, '一篇从 Markdown 直接进入草稿箱的文章');
+  assert.equal(draft.content_source_url, 'https://example.com/original');
+  assert.equal(draft.need_open_comment, 0);
+
+  const copy = await copyForWechat();
+  const copied = sourcesOf(copy);
+  assert.deepEqual(copied.map((src) => src.replace(/^.*\//, '')), ['pic.png', 'anim.webp', 'big.jpg', 'photo.jpg']);
+  const sent = sourcesOf(draft.content);
+  assert.equal(sent.length, 4);
+  assert.ok(sent.every((src) => /^https?:\/\/mmbiz\.qpic\.cn\//.test(src)), sent.join(' '));
+  assert.equal(draft.content, withSources(copy, sent));
+  assert.match(draft.content, /<svg/);
+
+  const bodyUploads = wechat.requests.filter((request) => request.path === '/cgi-bin/media/uploadimg');
+  assert.equal(bodyUploads.length, 4);
+  for (const upload of bodyUploads) {
+    const [part] = upload.parts;
+    assert.ok(['jpeg', 'png'].includes(pictureFormat(part.bytes)) && part.bytes.length < wechatRules.bodyImageBytes);
+  }
+  // A PNG that fits goes as it is.
+  assert.ok(bodyUploads.some((upload) => upload.parts[0].bytes.equals(files['pic.png'])));
+  const covers = wechat.requests.filter((request) => request.path === '/cgi-bin/material/add_material');
+  assert.equal(covers.length, 1);
+  assert.ok(covers[0].parts[0].bytes.equals(files['cover.png']));
+  assert.equal(draft.thumb_media_id, 'M1');
+  assert.equal(await editorText(driver), articleText);
+});
+
+test('publishing again updates the same draft and uploads nothing; a draft gone from the box is made anew', async () => {
+  wechat.requests.length = 0;
+  const again = await publish();
+  assert.match(again.result, /^已保存到公众号草稿箱 已更新上次保存的草稿/);
+  assert.deepEqual(paths(), ['/cgi-bin/draft/update']);
+  assert.equal(wechat.drafts.size, 1);
+
+  wechat.forgetDrafts();
+  wechat.requests.length = 0;
+  const anew = await publish();
+  assert.match(anew.result, /已不在草稿箱中.*新建了一篇草稿/);
+  assert.deepEqual(paths(), ['/cgi-bin/draft/update', '/cgi-bin/draft/add']);
+  assert.deepEqual([...wechat.drafts.keys()], ['DRAFT-2']);
+  assert.equal(await editorText(driver), articleText);
+});
+
+test('a token revoked by another tool is fetched again once, and the call repeated', async () => {
+  wechat.requests.length = 0;
+  wechat.revokeToken();
+  const state = await publish();
+  assert.match(state.result, /^已保存到公众号草稿箱/, JSON.stringify(state));
+  assert.deepEqual(paths(), ['/cgi-bin/draft/update', '/cgi-bin/token', '/cgi-bin/draft/update']);
+});
+
+test('an SVG picture is drawn into a PNG; a picture that cannot be read fails the publish with its line', async () => {
+  fs.writeFileSync(path.join(root, 'shape.svg'),
+    '<svg xmlns="http://www.w3.org/2000/svg" width="60" height="40"><rect width="60" height="40" fill="teal"/></svg>');
+  fs.writeFileSync(path.join(root, 'broken.png'), 'not a picture at all');
+  const withSvg = `# 矢量图\n\n![v](shape.svg)\n`;
+  await frame(driver, 'leftFrame').execute('setContent(arguments[0])', withSvg);
+  await waitFor(async () => (await editorText(driver)) === withSvg, 5000, 'the new text');
+  wechat.requests.length = 0;
+  const drawn = await publish();
+  assert.match(drawn.result ?? '', /^已保存到公众号草稿箱/, JSON.stringify(drawn));
+  const [upload] = wechat.requests.filter((request) => request.path === '/cgi-bin/media/uploadimg');
+  assert.equal(pictureFormat(upload.parts[0].bytes), 'png');
+
+  const withBroken = `# 坏图\n\n![ok](pic.png)\n\n![bad](broken.png)\n`;
+  await frame(driver, 'leftFrame').execute('setContent(arguments[0])', withBroken);
+  await waitFor(async () => (await editorText(driver)) === withBroken, 5000, 'the new text');
+  const failed = await publish();
+  assert.match(failed.progress, /^发布失败：第 5 行的图片 broken\.png 无法读取：这个文件不是可以读取的图片（HTTP 4\d\d）$/);
+  assert.equal(await editorText(driver), withBroken);
+
+  await frame(driver, 'leftFrame').execute('setContent(arguments[0])', articleText);
+  await waitFor(async () => (await editorText(driver)) === articleText, 5000, 'the article again');
+});
+
+test('a computer off the IP allow-list is told its address and where to add it', async () => {
+  await storeImageHost(driver, { accessToken: '', expireTime: 0, isEnabled: false });
+  wechat.answerOnceWith('/cgi-bin/token',
+    { errcode: 40164, errmsg: 'invalid ip 203.0.113.9 ipv6 ::ffff:203.0.113.9, not in whitelist rid: 1' });
+  const state = await publish();
+  assert.match(state.progress, /^发布失败：这台电脑的 IP 地址 203\.0\.113\.9 不在公众号的 IP 白名单中.*IP白名单.*错误码：40164/);
+  assert.equal(await editorText(driver), articleText);
+});
+
+test('without the AppID and AppSecret the publish says where to fill them in and sends nothing', async () => {
+  await storeImageHost(driver, { appId: '', appSecret: '', accessToken: '', expireTime: 0, isEnabled: false });
+  wechat.requests.length = 0;
+  const state = await publish();
+  assert.match(state.progress, /^发布失败：请先在“设置 → 图床设置 → 公众号图床”中填写公众号的 AppID 和 AppSecret/);
+  assert.deepEqual(paths(), []);
+  await storeImageHost(driver, { accessToken: '', expireTime: 0, isEnabled: false });
+});
+
+test('a server that never answers ends the publish with a message', async () => {
+  wechat.neverAnswer('/cgi-bin/draft/update');
+  const state = await publish();
+  assert.match(state.progress, /^发布失败：.*没有回答/);
+  assert.equal(await editorText(driver), articleText);
+});
+
+for (const { name, text, problem } of [
+  { name: 'no cover', text: '# 没有图片的文章\n\n只有文字。\n', problem: /^文章没有封面：请在开头的 front matter 中写 cover:/ },
+  { name: 'a title too long', text: `---\ntitle: ${'长'.repeat(33)}\ncover: https://example.com/a.png\n---\n\n正文。\n`, problem: /^标题有 33 字，公众号最多 32 字/ },
+]) {
+  test(`an article with ${name} is refused with a sentence that says why`, async () => {
+    await frame(driver, 'leftFrame').execute('setContent(arguments[0])', text);
+    await waitFor(async () => (await editorText(driver)) === text, 5000, 'the new text');
+    wechat.requests.length = 0;
+    const state = await openDialog();
+    assert.equal(state.problems.length, 1, JSON.stringify(state.problems));
+    assert.match(state.problems[0], problem);
+    assert.equal(state.confirmDisabled, true);
+    await closeDialog();
+    assert.deepEqual(paths(), []);
+    assert.equal(await editorText(driver), text);
+  });
+}
+
+test('after all these publishes the secrets appear neither in local storage nor in the program output', async () => {
+  const storage = await driver.executeScript('return JSON.stringify(Object.assign({}, localStorage))');
+  const issued = Array.from({ length: wechat.tokensIssued }, (_, i) => `TOKEN-${i + 1}`);
+  assert.ok(issued.length >= 2, issued.join());
+  for (const secret of [testAppSecret, ...issued]) {
+    assert.ok(!storage.includes(secret), `local storage holds ${secret}`);
+    assert.ok(!app.log().includes(secret), `program output holds ${secret}`);
+  }
+});
+
+test('"打开公众号后台" opens the account\'s web console in the system browser', async () => {
+  await openDialog();
+  await driver.executeScript('document.getElementById("draftConsoleButton").click()');
+  await waitFor(() => app.launches().some((launch) => launch.uri === 'https://mp.weixin.qq.com/'), 5000, 'the console to open');
+  await closeDialog();
+});
+
+test('the button is there only while WeChat is the platform', async () => {
+  const shown = () => driver.executeScript('return getComputedStyle(document.getElementById("draftPublishButton")).display !== "none"');
+  assert.equal(await shown(), true);
+  await driver.executeScript('return changePlatform("zhihu")');
+  assert.equal(await shown(), false);
+  await driver.executeScript('return changePlatform("gzh")');
+  assert.equal(await shown(), true);
+});
