@@ -23,6 +23,7 @@ add_library(tavrin_core STATIC
     ${TAVRIN_HOST_DIR}/bridge/args.cpp
     ${TAVRIN_HOST_DIR}/bridge/article_file.cpp
     ${TAVRIN_HOST_DIR}/bridge/article_ops.cpp
+    ${TAVRIN_HOST_DIR}/bridge/article_source.cpp
     ${TAVRIN_HOST_DIR}/bridge/bridge.cpp
     ${TAVRIN_HOST_DIR}/bridge/bytes.cpp
     ${TAVRIN_HOST_DIR}/bridge/command_ops.cpp
@@ -34,6 +35,7 @@ add_library(tavrin_core STATIC
     ${TAVRIN_HOST_DIR}/bridge/file_ops.cpp
     ${TAVRIN_HOST_DIR}/bridge/http_ops.cpp
     ${TAVRIN_HOST_DIR}/bridge/link_pattern.cpp
+    ${TAVRIN_HOST_DIR}/bridge/markdown_file_ops.cpp
     ${TAVRIN_HOST_DIR}/bridge/on_worker.cpp
     ${TAVRIN_HOST_DIR}/bridge/registry.cpp
     ${TAVRIN_HOST_DIR}/bridge/secret_ops.cpp
@@ -47,6 +49,7 @@ add_library(tavrin_core STATIC
     ${TAVRIN_HOST_DIR}/net/form_body.cpp
     ${TAVRIN_HOST_DIR}/net/http_client.cpp
     ${TAVRIN_HOST_DIR}/images/local_image.cpp
+    ${TAVRIN_HOST_DIR}/files/text_save.cpp
     ${TAVRIN_HOST_DIR}/secrets/secret_store.cpp
     ${TAVRIN_HOST_DIR}/assets/asset_table.cpp)
 target_include_directories(tavrin_core PUBLIC "${TAVRIN_HOST_DIR}" "${CMAKE_BINARY_DIR}/generated")

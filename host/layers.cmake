@@ -1,7 +1,7 @@
 # Checks that no folder of the host includes a header of a folder above it:
-#   base -> (db, net, secrets, images, assets) -> bridge -> embed -> app
+#   base -> (db, net, secrets, images, assets, files) -> bridge -> embed -> app
 # A folder may include its own headers and those of the folders below it; the
-# five service folders stand side by side and include none of each other's.
+# six service folders stand side by side and include none of each other's.
 #
 # Run as: cmake -DHOST_DIR=<host> -P layers.cmake
 
@@ -13,12 +13,12 @@ endif()
 
 set(below_base "")
 set(below_services base)
-set(below_bridge base db net secrets images assets)
+set(below_bridge base db net secrets images assets files)
 set(below_embed ${below_bridge} bridge)
 set(below_app ${below_embed} embed)
 
 set(layer_of_base base)
-foreach(folder db net secrets images assets)
+foreach(folder db net secrets images assets files)
     set(layer_of_${folder} services)
 endforeach()
 set(layer_of_bridge bridge)

@@ -9,7 +9,7 @@ import { loadCustomThemes } from './workbench/theme-list.js';
 import { bindHelpBubble, deleteCustomTheme, loadCustomTheme, openCssFile, saveCustomTheme, showCssEditor, updateThemePreview } from './workbench/theme-editor.js';
 import { reportReadError, showMessage } from './core/message-box.js';
 import { localImageUrl, setArticleFolder } from './core/local-image-address.js';
-import { setArticleFile } from './core/article-file.js';
+import { getArticleFile, isArticleUnsaved, setArticleFile } from './core/article-file.js';
 import { keepArticle, restoreArticle } from './workbench/article-store.js';
 import { inSafeMode, themeTextForPreview } from './workbench/safe-mode.js';
 import { exportLongImage, getLongImageOverlay, getLongImageWaitMs, setLongImageOverlay, setLongImageWaitMs } from './workbench/long-image.js';
@@ -22,6 +22,8 @@ import { setWorkbenchController } from './workbench/controller.js';
 import { appOrigin, frameWindow, postToFrame } from './workbench/frames.js';
 import { displayThemeOverlay, hideMenu, hideThemeOverlay, modalOptions } from './workbench/menus.js';
 import { openMarkdownFile, openSettings, saveSettings } from './workbench/file-actions.js';
+import { articleTextChanged, keepMyVersion, openArticleFile, openArticleText, reloadChangedFile, resumeArticleFile, saveArticle, saveArticleAs } from './workbench/file-session.js';
+import { openRecentFile, showRecentMenu } from './workbench/recent-files.js';
 import { MESSAGE_TYPES } from './core/message-types.js';
 import { buildDraftDialog, getDraftCallTimeoutMs, openDraftDialog, setDraftCallTimeoutMs } from './draft/dialog.js';
 import { STORED_KEYS } from './core/stored-keys.js';
@@ -74,6 +76,8 @@ const messageHandlers = {
     },
   },
   [MESSAGE_TYPES.editorError]: { from: 'leftFrame', handle: (data) => showMessage(String(data.value)) },
+  [MESSAGE_TYPES.openDroppedFile]: { from: 'leftFrame', handle: openDroppedFile },
+  [MESSAGE_TYPES.saveShortcut]: { from: 'leftFrame', handle: (data) => (data.as ? saveArticleAs() : saveArticle()) },
   [MESSAGE_TYPES.codeblockSettingsChange]: {
     from: 'settingsFrame',
     handle: (data) => {
@@ -131,13 +135,22 @@ function onEditorChange(value) {
     if (articleSentToEditor === null || value !== articleSentToEditor) return;
     editorFilled = true;
     articleSentToEditor = null;
+    content = value;
+    // Its file, its unsaved changes, and a file named on the command line.
+    resumeArticleFile().catch((error) => console.error('Could not resume the article file:', error));
   }
   content = value;
-  // An article emptied to be written anew has no file behind it any more.
-  if (content === '') setArticleFile(null);
+  articleTextChanged(content);
   // The preview first: storing the text is not what the writer waits for.
   onContentChange();
   keepArticle(content);
+}
+
+// A Markdown file dropped on the editor: by its path when the host knows where it
+// lies, else by its text alone.
+function openDroppedFile(data) {
+  if (typeof data.path === 'string') openArticleFile(data.path);
+  else if (typeof data.text === 'string') openArticleText(data.text);
 }
 
 function relayScroll(targetId, value) {
@@ -155,7 +168,7 @@ async function load() {
     if (!article) {
       const samplePath = await bridge().resolveResourcePath('resources/example.md');
       article = await readAsText(samplePath);
-      setArticleFile(null);
+      setArticleFile(null).catch(() => {});
     }
     content = article;
     articleSentToEditor = content;
@@ -294,7 +307,8 @@ function markSelectedTheme() {
 const pageSurface = {
   frameWindow, postToFrame, showMessage, messageHandlers, onUpdate, onContentChange,
   onPeviewModeChange, onFootnoteChange, changePlatform, changeTheme, displayThemeOverlay, hideThemeOverlay,
-  hideMenu, openMarkdownFile, openSettings, saveSettings,
+  hideMenu, openMarkdownFile, openSettings, saveSettings, saveArticle, saveArticleAs, openRecentFile, showRecentMenu,
+  reloadChangedFile, keepMyVersion, getArticleFile, isArticleUnsaved,
   loadCustomThemes, showCssEditor, saveCustomTheme, deleteCustomTheme, openCssFile,
   exportLongImage, onCopy, openDraftDialog, runPreflightCheck, preflightPause, preflightFindings,
   checkCopy: (html, markdown, previewDocument, pause, parsedCopyLimit) =>
@@ -328,6 +342,7 @@ setWorkbenchController({
   get selectedTheme() { return selectedTheme; },
   get selectedCustomTheme() { return selectedCustomTheme; },
   get customThemeDraft() { return customThemeDraft; },
+  get content() { return content; },
   setSelectedTheme, setSelectedCustomTheme, setCustomThemeDraft,
   // Through a wrapper: a test may replace getThemeText on this page.
   getThemeText: (themeId) => getThemeText(themeId),

@@ -42,7 +42,9 @@ Application::Application(const LaunchOptions& options)
         desktop = scriptedDesktop_.get();
     }
     // Creates the data directory, which the web runtime below keeps its profile in.
-    bridge_ = std::make_unique<bridge::Bridge>(*desktop, bridge::BridgeConfig{dataDir_, programDir_, kVersion});
+    bridge::BridgeConfig config{dataDir_, programDir_, kVersion};
+    config.launchFile = options_.file;
+    bridge_ = std::make_unique<bridge::Bridge>(*desktop, std::move(config));
 
     const embed::RuntimeOptions runtimeOptions{dataDir_, cacheDir_, options_.automation};
     runtime_ = std::make_unique<embed::WebRuntime>(runtimeOptions, [this] {

@@ -21,6 +21,7 @@ namespace tavrin::app {
 
 struct LaunchOptions {
     bool automation = false;  // WebDriver may drive the program; dialogs are scripted
+    std::string file;         // the Markdown file to open, as an absolute path; empty for none
 };
 
 class Application : public WindowDirectory {

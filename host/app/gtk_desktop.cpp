@@ -1,5 +1,6 @@
 #include "app/gtk_desktop.h"
 
+#include "app/recent_files.h"
 #include "base/app_info.h"
 #include "base/gobject_ptr.h"
 #include "base/guarded.h"
@@ -172,5 +173,18 @@ std::string GtkDesktop::launchUri(const std::string& uri) {
     GErrorPtr error(raw);
     return std::string("cannot open ") + uri + ": " + (error ? error->message : "unknown error");
 }
+
+void GtkDesktop::setWindowTitle(const bridge::Caller& caller, const std::string& title) {
+    if (GtkWindow* window = windows_.window(caller.window)) gtk_window_set_title(window, title.c_str());
+}
+
+void GtkDesktop::watchFile(const bridge::Caller& caller, const std::string& path,
+                           std::function<void(std::string)> happened) {
+    watches_.watch(caller.window, path, std::move(happened));
+}
+
+void GtkDesktop::addRecentFile(const std::string& path) { app::addRecentFile(path); }
+void GtkDesktop::removeRecentFile(const std::string& path) { app::removeRecentFile(path); }
+std::vector<std::string> GtkDesktop::recentMarkdownFiles(std::size_t limit) { return app::recentMarkdownFiles(limit); }
 
 }  // namespace tavrin::app

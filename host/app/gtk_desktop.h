@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/clipboard_service.h"
+#include "app/file_watch.h"
 #include "app/window_directory.h"
 #include "bridge/operation.h"
 
@@ -28,9 +29,16 @@ public:
     std::string writeTextToClipboard(const std::string& text) override;
     std::string launchUri(const std::string& uri) override;
 
+    void setWindowTitle(const bridge::Caller&, const std::string& title) override;
+    void watchFile(const bridge::Caller&, const std::string& path, std::function<void(std::string)> happened) override;
+    void addRecentFile(const std::string& path) override;
+    void removeRecentFile(const std::string& path) override;
+    std::vector<std::string> recentMarkdownFiles(std::size_t limit) override;
+
 private:
     WindowDirectory& windows_;
     ClipboardService& clipboard_;
+    FileWatches watches_;
 };
 
 }  // namespace tavrin::app

@@ -34,6 +34,17 @@ public:
     std::string writeTextToClipboard(const std::string& text) override { return real_.writeTextToClipboard(text); }
     std::string launchUri(const std::string& uri) override;
 
+    void setWindowTitle(const bridge::Caller& c, const std::string& t) override { real_.setWindowTitle(c, t); }
+    void watchFile(const bridge::Caller& c, const std::string& path,
+                   std::function<void(std::string)> happened) override {
+        real_.watchFile(c, path, std::move(happened));
+    }
+    void addRecentFile(const std::string& path) override { real_.addRecentFile(path); }
+    void removeRecentFile(const std::string& path) override { real_.removeRecentFile(path); }
+    std::vector<std::string> recentMarkdownFiles(std::size_t limit) override {
+        return real_.recentMarkdownFiles(limit);
+    }
+
 private:
     // The next queued dialog answer; nullopt for a cancel or an empty queue.
     std::optional<std::string> nextDialogAnswer();

@@ -6,6 +6,7 @@
 #include <glib.h>
 
 #include "bridge/article_file.h"
+#include "bridge/article_source.h"
 #include "bridge/crash_record.h"
 #include "bridge/dropped_files.h"
 #include "bridge/file_access.h"
@@ -39,7 +40,12 @@ Bridge::Bridge(Desktop& desktop, BridgeConfig config)
         std::make_shared<DroppedFiles>(),
         std::make_shared<ArticleFile>(config_.dataDir / "lastArticle.md"),
         std::make_shared<CrashRecord>(config_.dataDir / "web-process-ends"),
+        std::make_shared<ArticleSource>(config_.dataDir / "article-source.json"),
     });
+    // The article's file stays the writer's to save after a restart, and a file
+    // named on the command line counts as one chosen in the open dialog.
+    if (auto kept = services_->source->read(); kept.file) services_->files->grantWrite(*kept.file);
+    if (!config_.launchFile.empty()) services_->files->grantWrite(config_.launchFile);
     registerCommands(operations_, services_);
     registerWindowOperations(operations_, services_);
     registerDialogOperations(operations_, services_);
@@ -47,6 +53,7 @@ Bridge::Bridge(Desktop& desktop, BridgeConfig config)
     registerHttpOperations(operations_, services_);
     registerSecretOperations(operations_, services_);
     registerArticleOperations(operations_, services_);
+    registerMarkdownFileOperations(operations_, services_);
 }
 
 Bridge::~Bridge() = default;

@@ -29,6 +29,19 @@
 //                                         change's, in milliseconds since 1970 (article_file.h)
 //   leaveSafeMode()                    -> null; the writer goes on from a safe start of the
 //                                         caller's window (crash_record.h)
+//   setWindowTitle(title)              -> null
+//   launchFile()                       -> the Markdown file named on the command line, or null
+//   loadArticleSource()                -> {file, unsaved}: the file the kept article belongs to
+//                                         (or null) and whether it holds changes not written to it
+//   keepArticleSource(file, unsaved)   -> null; `file` must have been chosen, dropped, named on the
+//                                         command line or be the kept one; it becomes writable
+//   saveMarkdownFile(path, text)       -> null once `text` replaced the file (files/text_save.h)
+//   droppedFilePath(name)              -> path of the file of that name last dropped on the
+//                                         caller's window, which may then be read; or null
+//   recentFiles()                      -> the ten most recent Markdown files of the desktop's list
+//   openRecentFile(path)               -> the path, now readable; null when the file is gone,
+//                                         which takes it out of the list
+//   watchFile(path)                    -> "changed" | "deleted" | "stopped", at the next event
 #pragma once
 
 #include <chrono>
@@ -50,6 +63,7 @@ namespace tavrin::bridge {
 
 class DroppedFiles;
 class ArticleFile;
+class ArticleSource;
 class CrashRecord;
 class FileAccess;
 
@@ -60,6 +74,7 @@ struct BridgeConfig {
     std::chrono::seconds httpTimeout{30};   // connecting, and each read or write
     std::chrono::seconds httpDeadline{120};  // a whole request, however slowly it trickles
     std::size_t httpMaxBytes = 64u << 20;    // a response body
+    std::string launchFile{};                // named on the command line; empty for none
 };
 
 class Bridge {
@@ -101,6 +116,7 @@ public:
         std::shared_ptr<DroppedFiles> drops;
         std::shared_ptr<ArticleFile> article;
         std::shared_ptr<CrashRecord> crashes;
+        std::shared_ptr<ArticleSource> source;
     };
 
 private:

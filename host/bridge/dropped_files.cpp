@@ -15,13 +15,19 @@ void DroppedFiles::remember(const std::string& window, const std::vector<std::st
 }
 
 std::optional<std::string> DroppedFiles::folderOf(const std::string& window, const std::string& name) const {
+    auto path = pathOf(window, name);
+    if (!path) return std::nullopt;
+    return fs::path(*path).parent_path().string();
+}
+
+std::optional<std::string> DroppedFiles::pathOf(const std::string& window, const std::string& name) const {
     if (name.empty()) return std::nullopt;
     std::lock_guard lock(mutex_);
     const auto found = latest_.find(window);
     if (found == latest_.end()) return std::nullopt;
     for (const auto& path : found->second) {
         const fs::path file(path);
-        if (file.filename() == name) return file.parent_path().string();
+        if (file.filename() == name) return path;
     }
     return std::nullopt;
 }

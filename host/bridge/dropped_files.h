@@ -19,6 +19,8 @@ public:
 
     // The folder of the first file of the latest drop on `window` whose name is `name`.
     std::optional<std::string> folderOf(const std::string& window, const std::string& name) const;
+    // The path of that same file.
+    std::optional<std::string> pathOf(const std::string& window, const std::string& name) const;
 
 private:
     mutable std::mutex mutex_;

@@ -79,6 +79,12 @@ std::optional<std::string> FileAccess::checkWrite(const std::string& path) const
     return "access denied: " + path + " was not chosen in a save dialog";
 }
 
+bool FileAccess::granted(const std::string& path) const {
+    auto p = normalised(path);
+    std::lock_guard lock(mutex_);
+    return p && readable_.count(*p) != 0;
+}
+
 std::optional<fs::path> FileAccess::resourcePath(const std::string& relative) const {
     fs::path rel(relative);
     if (relative.empty() || rel.is_absolute() || rel.has_root_name()) return std::nullopt;

@@ -24,6 +24,8 @@ public:
     // nullopt when allowed, otherwise the rejection text.
     std::optional<std::string> checkRead(const std::string& path) const;
     std::optional<std::string> checkWrite(const std::string& path) const;
+    // Whether the user granted this very path (the resource directory does not count).
+    bool granted(const std::string& path) const;
 
     // `relative` joined to the resource directory; refuses absolute paths and `..`.
     std::optional<std::filesystem::path> resourcePath(const std::string& relative) const;

@@ -8,6 +8,7 @@
 // the rest of the bridge never includes a GTK or WebKit header.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -76,6 +77,20 @@ public:
     virtual std::string writeTextToClipboard(const std::string& text) = 0;
     // Hands an already-checked address to the system's default handler; empty on success.
     virtual std::string launchUri(const std::string& uri) = 0;
+
+    virtual void setWindowTitle(const Caller&, const std::string& title) = 0;
+
+    // Watches one file for the caller's window (a later watch of another path ends
+    // this one) and reports, once, the first thing that happens to it since the
+    // last report: "changed" (written, or replaced by another file), "deleted"
+    // (removed or moved away), or "stopped" when a later watch takes this one's place.
+    virtual void watchFile(const Caller&, const std::string& path, std::function<void(std::string)> happened) = 0;
+
+    // The desktop's list of recently used files, which other programs share.
+    virtual void addRecentFile(const std::string& path) = 0;
+    virtual void removeRecentFile(const std::string& path) = 0;
+    // Absolute paths of the most recent Markdown files, newest first, at most `limit`.
+    virtual std::vector<std::string> recentMarkdownFiles(std::size_t limit) = 0;
 };
 
 }  // namespace tavrin::bridge

@@ -17,5 +17,6 @@ void registerFileOperations(Registry& operations, const ServicesPtr& services);
 void registerHttpOperations(Registry& operations, const ServicesPtr& services);
 void registerSecretOperations(Registry& operations, const ServicesPtr& services);
 void registerArticleOperations(Registry& operations, const ServicesPtr& services);
+void registerMarkdownFileOperations(Registry& operations, const ServicesPtr& services);
 
 }  // namespace tavrin::bridge

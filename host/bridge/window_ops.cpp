@@ -26,6 +26,11 @@ void registerWindowOperations(Registry& operations, const ServicesPtr& services)
                        services->desktop.emitWindowEvent(caller, args[0].get<std::string>());
                        respond(Outcome::success());
                    });
+    operations.add("setWindowTitle", positional("setWindowTitle", {{"title", ArgType::String}}),
+                   [services](const Caller& caller, const Json& args, Respond respond) {
+                       services->desktop.setWindowTitle(caller, args[0].get<std::string>());
+                       respond(Outcome::success());
+                   });
     operations.add("leaveSafeMode", nullptr, [services](const Caller& caller, const Json&, Respond respond) {
         services->crashes->forget(caller.window);
         respond(Outcome::success());

@@ -16,7 +16,11 @@ const fileText = '# 打开的文件\n\n正文 with *emphasis*.\n';
 const mdPath = path.join(app.runDir, 'opened.md');
 fs.writeFileSync(mdPath, fileText);
 
+// An article of its own: emptied first, so that it belongs to no file and the
+// files dropped on it replace it without asking about unsaved changes.
 async function setArticle(text) {
+  await frame(driver, 'leftFrame').execute('setContent("")');
+  await waitFor(async () => (await storedArticle(driver)) === '', 5000, 'the article emptied');
   await frame(driver, 'leftFrame').execute('setContent(arguments[0])', text);
   await waitFor(async () => (await storedArticle(driver)) === text, 5000, 'the article stored');
 }

@@ -32,8 +32,10 @@ for (const signal of ['SIGINT', 'SIGTERM']) {
     process.once(signal, () => process.exit(128 + os.constants.signals[signal]));
 }
 
-export async function launch({ dialogs = [], env = {}, home } = {}) {
+// `args`: what the program gets on its command line besides --automation (a file to open).
+export async function launch({ dialogs = [], env = {}, home, args = [] } = {}) {
     const app = new App({ env, home });
+    app.args = args;
     app.setDialogs(dialogs);
     await app.start();
     return app;
@@ -56,6 +58,7 @@ class App {
         for (const dir of Object.values(this.xdg)) fs.mkdirSync(dir, { recursive: true });
         this.dataDir = path.join(this.xdg.XDG_DATA_HOME, 'com.korvix.Tavrin');
         this.starts = 0;
+        this.args = [];
         this.driver = null;
         this.driverProcess = null;
     }
@@ -94,7 +97,7 @@ class App {
                 return serverAnswers(server);
             }, 10000, 'WebKitWebDriver to listen');
             const capabilities = new Capabilities({
-                'webkitgtk:browserOptions': { binary, args: ['--automation'] },
+                'webkitgtk:browserOptions': { binary, args: ['--automation', ...this.args] },
             });
             const session = WebDriver.createSession(new Executor(new HttpClient(server)), capabilities);
             await withTimeout(session.getSession(), startTimeoutMs);

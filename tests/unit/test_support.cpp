@@ -1,5 +1,6 @@
 #include "test_support.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -91,6 +92,24 @@ std::string FakeDesktop::writeTextToClipboard(const std::string& text) {
 std::string FakeDesktop::launchUri(const std::string& uri) {
     launched.push_back(uri);
     return {};
+}
+
+void FakeDesktop::setWindowTitle(const bridge::Caller& caller, const std::string& title) {
+    calls.push_back("title " + caller.window + " " + title);
+}
+void FakeDesktop::watchFile(const bridge::Caller& caller, const std::string& path,
+                            std::function<void(std::string)> happened) {
+    calls.push_back("watch " + caller.window + " " + path);
+    if (watcher) watcher("stopped");
+    watcher = std::move(happened);
+}
+void FakeDesktop::addRecentFile(const std::string& path) {
+    std::erase(recent, path);
+    recent.insert(recent.begin(), path);
+}
+void FakeDesktop::removeRecentFile(const std::string& path) { std::erase(recent, path); }
+std::vector<std::string> FakeDesktop::recentMarkdownFiles(std::size_t limit) {
+    return {recent.begin(), recent.begin() + static_cast<std::ptrdiff_t>(std::min(limit, recent.size()))};
 }
 
 void runUntil(const std::function<bool()>& done) {

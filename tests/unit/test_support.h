@@ -39,6 +39,8 @@ public:
     std::vector<std::string> calls;                        // "minimize main", "message Tavrin: text", ...
     std::string clipboardHtml, clipboardText;
     std::vector<std::string> launched;
+    std::vector<std::string> recent;  // newest first
+    std::function<void(std::string)> watcher;  // the latest watch's report
 
     void openFileDialog(const bridge::Caller&, const std::vector<bridge::FileFilter>&, bool multiple,
                         std::function<void(std::optional<std::string>)> done) override;
@@ -53,6 +55,11 @@ public:
     std::string writeHtmlToClipboard(const std::string& html) override;
     std::string writeTextToClipboard(const std::string& text) override;
     std::string launchUri(const std::string& uri) override;
+    void setWindowTitle(const bridge::Caller&, const std::string& title) override;
+    void watchFile(const bridge::Caller&, const std::string& path, std::function<void(std::string)> happened) override;
+    void addRecentFile(const std::string& path) override;
+    void removeRecentFile(const std::string& path) override;
+    std::vector<std::string> recentMarkdownFiles(std::size_t limit) override;
 
 private:
     std::optional<std::string> nextAnswer();

@@ -6,6 +6,8 @@ export const MESSAGE_TYPES = Object.freeze({
   editorChange: 'onChange',
   editorScroll: 'leftScroll',
   editorError: 'onError',
+  openDroppedFile: 'onOpenDroppedFile',
+  saveShortcut: 'onSaveShortcut',
   // Preview frame → main page.
   previewReady: 'onRightReady',
   previewScroll: 'rightScroll',

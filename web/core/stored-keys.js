@@ -5,6 +5,7 @@ export const STORED_KEYS = Object.freeze({
   lastArticleTime: 'lastArticleTime',
   lastArticleFolder: 'lastArticleFolder',
   articleFile: 'articleFile',
+  articleUnsaved: 'articleUnsaved',
   gzhTheme: 'gzhTheme',
   codeblockSettings: 'codeblockSettings',
   customImageHosts: 'customImageHosts',

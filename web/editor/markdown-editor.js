@@ -4,7 +4,9 @@
 import { getContent, postToMain, setContent, setTabInsertSpaces, useEditor } from '../core/code-editor.js';
 import { bindExternalLinks, exposePageState, getFileExtension, imgType } from '../utils.js';
 import { boundHighlighting } from './highlight-bounds.js';
-import { droppedFileFolder, setArticleFolder } from '../core/local-image-address.js';
+import { bridge } from '../utils.js';
+import { editorTextOf } from '../core/article-file.js';
+import { findReplace } from './find-replace.js';
 import { Uploader } from '../uploader.js';
 import { scrollSync } from '../core/scroll-sync.js';
 import { MESSAGE_TYPES } from '../core/message-types.js';
@@ -21,9 +23,16 @@ const editor = CodeMirror(document.body, {
   indentUnit: 2,
   lineWrapping: true,
   readOnly: false,
-  extraKeys: { 'Ctrl-I': 'indentAuto' },
 });
 useEditor(editor);
+const search = findReplace(editor);
+// Saving is the main page's: the editor only says which key was pressed.
+editor.setOption('extraKeys', {
+  'Ctrl-I': 'indentAuto',
+  'Ctrl-S': () => postToMain({ type: MESSAGE_TYPES.saveShortcut, as: false }),
+  'Shift-Ctrl-S': () => postToMain({ type: MESSAGE_TYPES.saveShortcut, as: true }),
+  ...search.keys,
+});
 
 const sync = scrollSync({
   top: () => editor.getScrollInfo().top,
@@ -43,16 +52,18 @@ function isMarkdownFile(file) {
   return file.type === 'text/markdown' || getFileExtension(file.name) === 'md';
 }
 
-// Reads as UTF-8 unless a byte-order mark names another encoding.
-function readDroppedMarkdown(file) {
+// A file the host saw dropped becomes the article's file, opened by the main page
+// (which asks first when the current article has unsaved changes). A file without
+// a place on disk (dropped from another program) is read here, as an article of its own.
+async function readDroppedMarkdown(file) {
   // Asked at once: the host knows only the latest drop.
-  const folder = droppedFileFolder(file.name);
+  const path = await Promise.resolve().then(() => bridge().droppedFilePath(file.name)).catch(() => null);
+  if (path) {
+    postToMain({ type: MESSAGE_TYPES.openDroppedFile, path });
+    return;
+  }
   const reader = new FileReader();
-  reader.onload = async () => {
-    // Before the text, so that its first rendering finds its images.
-    setArticleFolder(await folder);
-    window.setContent(reader.result);
-  };
+  reader.onload = () => postToMain({ type: MESSAGE_TYPES.openDroppedFile, text: editorTextOf(reader.result) });
   reader.onerror = () => throwError(`读取文件出错: ${reader.error}`);
   reader.readAsText(file);
 }
@@ -114,7 +125,8 @@ function insertDroppedImage(file, event) {
 
 // ---- Page start -------------------------------------------------------------------
 
-editor.on('change', () => postToMain({ type: MESSAGE_TYPES.editorChange, value: getContent() }));
+// Once per operation, not per change: a replace-all of a thousand matches is one report.
+editor.on('changes', () => postToMain({ type: MESSAGE_TYPES.editorChange, value: getContent() }));
 editor.on('paste', onPaste);
 editor.on('drop', (cm, event) => onDropFiles(event));
 
@@ -140,6 +152,18 @@ document.addEventListener('drop', (event) => {
   if (!event.target.closest || !event.target.closest('.CodeMirror')) onDropFiles(event);
 });
 
+// The file's text, changed elsewhere, in place of the editor's, keeping the cursor's
+// line and the scroll position; undoable like an edit.
+function takeText(text) {
+  const cursor = editor.getCursor();
+  const scroll = editor.getScrollInfo();
+  editor.operation(() => {
+    editor.replaceRange(text, CodeMirror.Pos(editor.firstLine(), 0), CodeMirror.Pos(editor.lastLine()), 'reload');
+    editor.setCursor({ line: Math.min(cursor.line, editor.lastLine()), ch: cursor.ch });
+    editor.scrollTo(scroll.left, scroll.top);
+  });
+}
+
 // Puts the cursor at a place and scrolls the page so that it shows a third of the way
 // down, for the main window's pre-flight findings.
 function moveCursorTo(line, ch) {
@@ -154,7 +178,7 @@ bindExternalLinks();
 
 // What the main page and the program's tests call on this window, and the state they
 // read; nothing else is global here.
-Object.assign(window, { editor, setContent, getContent, scroll, moveCursorTo });
+Object.assign(window, { editor, setContent, getContent, scroll, moveCursorTo, takeText, search });
 exposePageState({
   isScrollingFromScript: [sync.scrollingFromScript, sync.setScrollingFromScript],
 });

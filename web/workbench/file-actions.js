@@ -1,26 +1,24 @@
-// The menu's actions on files and windows: opening an article, the About window, and the
-// settings dialog and its saving.
+// The menu's actions on files and windows: opening an article (workbench/file-session.js
+// does the rest), the About window, and the settings dialog and its saving.
 
-import { bridge, readAsText } from '../utils.js';
+import { bridge } from '../utils.js';
 import { reportFailure, reportReadError, showMessage } from '../core/message-box.js';
-import { setArticleFile } from '../core/article-file.js';
 import { frameWindow } from './frames.js';
 import { hideMenu, modalOptions } from './menus.js';
+import { openArticleFile } from './file-session.js';
 
 export async function openMarkdownFile() {
+  let path;
   try {
-    const path = await bridge().openFileDialog({
+    path = await bridge().openFileDialog({
       multiple: false,
       filters: [{ name: 'Markdown', extensions: ['md', 'markdown'] }],
     });
-    if (!path) return;
-    const text = await readAsText(path);
-    // Before the text, so that its first rendering finds its images.
-    setArticleFile(path);
-    frameWindow('leftFrame').setContent(text);
   } catch (error) {
     await reportReadError(error, '文件读取失败');
+    return;
   }
+  if (path) await openArticleFile(path);
 }
 
 export function openAbout() {

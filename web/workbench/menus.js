@@ -31,4 +31,5 @@ export function showMainMenu() {
 export function hideMenu() {
   document.getElementById('dropdown').style.display = 'none';
   document.getElementById('mainMenu').style.display = 'none';
+  document.getElementById('recentMenu').style.display = 'none';
 }

@@ -6,7 +6,7 @@
 import { bridge } from '../utils.js';
 import { flushArticle } from './article-store.js';
 import { workbench } from './controller.js';
-import { modalOptions, showMainMenu, showMoreMenu } from './menus.js';
+import { hideMenu, modalOptions, showMainMenu, showMoreMenu } from './menus.js';
 import { openAbout } from './file-actions.js';
 
 export function bindClick(id, action) {
@@ -14,6 +14,15 @@ export function bindClick(id, action) {
     event.preventDefault();
     action(event.currentTarget);
   });
+}
+
+// Ctrl+S and Ctrl+Shift+S while the main page has the focus; the editor frame sends
+// its own (editor/markdown-editor.js).
+export function onSaveKey(event, page) {
+  if (!event.ctrlKey || event.altKey || event.metaKey || event.key.toLowerCase() !== 's') return;
+  event.preventDefault();
+  if (event.shiftKey) page.saveArticleAs();
+  else page.saveArticle();
 }
 
 // Called once, by main.js, after the controller's state is set up; `page` is the
@@ -39,6 +48,14 @@ export function start(page) {
 
   bindClick('moreOpenFileLink', () => page.openMarkdownFile());
   bindClick('mainOpenFileLink', () => page.openMarkdownFile());
+  for (const menu of ['more', 'main']) {
+    bindClick(`${menu}SaveLink`, () => { hideMenu(); page.saveArticle(); });
+    bindClick(`${menu}SaveAsLink`, () => { hideMenu(); page.saveArticleAs(); });
+    bindClick(`${menu}RecentLink`, (link) => page.showRecentMenu(link));
+  }
+  bindClick('reloadFileButton', () => page.reloadChangedFile());
+  bindClick('keepMineButton', () => page.keepMyVersion());
+  document.addEventListener('keydown', (event) => onSaveKey(event, page));
   bindClick('settingsLink', () => page.openSettings());
   bindClick('aboutLink', () => openAbout());
 

@@ -1,0 +1,52 @@
+// The find query: plain text or a regular expression, case, whole word (with CJK
+// characters as boundaries), queries that would match nothing at all, and the
+// replacement's group references.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { buildSearchQuery, expandReplacement, matchesEmpty } from '../../web/editor/search-query.js';
+
+const matches = (text, query, options) => [...text.matchAll(buildSearchQuery(query, options))].map((m) => [m.index, m[0]]);
+
+const cases = [
+  // [what, text, query, options, expected [index, match] pairs]
+  ['plain text ignores case by default', 'Foo foo FOO', 'foo', {}, [[0, 'Foo'], [4, 'foo'], [8, 'FOO']]],
+  ['match case', 'Foo foo FOO', 'foo', { caseSensitive: true }, [[4, 'foo']]],
+  ['plain text is not a pattern', 'a.b axb (a.b)', 'a.b', {}, [[0, 'a.b'], [9, 'a.b']]],
+  ['plain text with slashes and brackets', 'x [a]/b\\c', '[a]/b\\c', {}, [[2, '[a]/b\\c']]],
+  ['whole word skips parts of words', 'word words sword word_x word.', 'word', { wholeWord: true }, [[0, 'word'], [24, 'word']]],
+  ['whole word between CJK characters', '中文word中文', 'word', { wholeWord: true }, [[2, 'word']]],
+  ['a CJK query is whole in CJK text', '中文和中国', '中', { wholeWord: true }, [[0, '中'], [3, '中']]],
+  ['whole word with accents', 'café cafés', 'café', { wholeWord: true }, [[0, 'café']]],
+  ['regular expression', 'a1 b22 c', '[a-z]\\d+', { regexp: true }, [[0, 'a1'], [3, 'b22']]],
+  ['regular expression, whole word', 'ab abc ab', 'ab|abc', { regexp: true, wholeWord: true }, [[0, 'ab'], [3, 'abc'], [7, 'ab']]],
+  ['regular expression valid only without the u flag, whole word', 'a-b a-bc', 'a\\-b', { regexp: true, wholeWord: true }, [[0, 'a-b']]],
+  ['regular expression with case', 'Ab ab', 'ab', { regexp: true, caseSensitive: true }, [[3, 'ab']]],
+];
+
+for (const [what, text, query, options, expected] of cases) {
+  test(what, () => assert.deepEqual(matches(text, query, options), expected));
+}
+
+test('an empty query is none; an invalid expression says why', () => {
+  assert.equal(buildSearchQuery('', {}), null);
+  assert.throws(() => buildSearchQuery('(a', { regexp: true }), SyntaxError);
+  assert.throws(() => buildSearchQuery('(a', { regexp: true, wholeWord: true }), SyntaxError);
+  // As plain text the same characters are fine.
+  assert.deepEqual(matches('x(a', '(a', {}), [[1, '(a']]);
+});
+
+test('queries that can match no text at all are told apart', () => {
+  for (const source of ['a*', '^', '$', '\\b', 'x?', '(?=a)']) {
+    assert.equal(matchesEmpty(buildSearchQuery(source, { regexp: true })), true, source);
+  }
+  for (const source of ['a+', 'a', '\\d', '\\s']) {
+    assert.equal(matchesEmpty(buildSearchQuery(source, { regexp: true })), false, source);
+  }
+});
+
+test('replacements name the groups of a regular expression, plain text is taken as it is', () => {
+  const match = ['john@example.com', 'john', 'example.com'];
+  assert.equal(expandReplacement('$1 at $2', match, true), 'john at example.com');
+  assert.equal(expandReplacement('<$&> $$1 $9', match, true), '<john@example.com> $1 $9');
+  assert.equal(expandReplacement('$1 at $2', match, false), '$1 at $2');
+});

@@ -1,0 +1,53 @@
+// The query of the editor's find and replace, as a regular expression: the text
+// itself or a regular expression, with or without case, and "whole word".
+//
+// Whole word: a match may not continue a word on either side. Chinese, Japanese and
+// Korean text has no spaces between words, so its characters count as boundaries:
+// "word" is found whole in "中文word中文", and "中" in "中文". Pure functions, no
+// editor and no page.
+
+const cjk = String.raw`\p{Script=Han}\p{Script=Hiragana}\p{Script=Katakana}\p{Script=Hangul}`;
+// A character that continues a word: a letter, digit, mark or "_" outside CJK scripts.
+const wordCharacter = String.raw`(?:(?![${cjk}])[\p{L}\p{N}\p{M}_])`;
+
+export function escapeRegExp(text) {
+  return text.replace(/[.*+?^${}()|[\]\\/-]/g, '\\$&');
+}
+
+// A RegExp for the query, or null for an empty one. Throws a SyntaxError (with the
+// engine's reason) for an invalid regular expression.
+export function buildSearchQuery(text, { caseSensitive = false, wholeWord = false, regexp = false } = {}) {
+  if (typeof text !== 'string' || text === '') return null;
+  const source = regexp ? text : escapeRegExp(text);
+  const flags = `g${caseSensitive ? '' : 'i'}`;
+  if (!wholeWord) return new RegExp(source, regexp ? flags : `${flags}u`);
+  try {
+    return new RegExp(`(?<!${wordCharacter})(?:${source})(?!${wordCharacter})`, `${flags}u`);
+  } catch (error) {
+    // A regular expression valid only without the "u" flag (say `\-`): plain word boundaries.
+    if (!regexp) throw error;
+    return new RegExp(`\\b(?:${source})\\b`, flags);
+  }
+}
+
+// Whether a query can match no text at all (`a*`, `^`, `\b`): searching for it would
+// never move on, so such a query finds nothing.
+export function matchesEmpty(query) {
+  const probe = new RegExp(query.source, query.flags.replace('g', ''));
+  return ['', 'a', ' a'].some((sample) => {
+    const match = probe.exec(sample);
+    return match !== null && match[0] === '';
+  });
+}
+
+// The replacement for one match: for a regular expression, "$1"… name the match's
+// groups, "$&" the whole match and "$$" a dollar sign; plain text is taken as it is.
+export function expandReplacement(replacement, match, regexp) {
+  if (!regexp || !match) return replacement;
+  return replacement.replace(/\$(\$|&|\d{1,2})/g, (whole, what) => {
+    if (what === '$') return '$';
+    if (what === '&') return match[0];
+    const index = Number(what);
+    return index < match.length ? (match[index] ?? '') : whole;
+  });
+}
