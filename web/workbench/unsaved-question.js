@@ -19,9 +19,19 @@ function bindButtons() {
   }
 }
 
+// The dialog keeps its open class until its closing fade ends, and then drops it even
+// if it was shown again meanwhile: a question asked during the fade waits for it.
+async function lastQuestionClosed() {
+  const modal = document.getElementById('modal-unsaved');
+  for (let waited = 0; modal.classList.contains('is-open') && waited < 2000; waited += 20) {
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
+}
+
 // Completes with 'save', 'discard' or 'cancel'.
-export function askUnsavedChanges() {
+export async function askUnsavedChanges() {
   bindButtons();
+  await lastQuestionClosed();
   chosen = 'cancel';
   return new Promise((resolve) => {
     MicroModal.show('modal-unsaved', { ...modalOptions, onClose: () => resolve(chosen) });
