@@ -140,9 +140,9 @@ function onEditorChange(value) {
     resumeArticleFile().catch((error) => console.error('Could not resume the article file:', error));
   }
   content = value;
-  articleTextChanged(content);
-  // The preview first: storing the text is not what the writer waits for.
+  // The preview first: storing the text and marking the title are not what the writer waits for.
   onContentChange();
+  articleTextChanged(content);
   keepArticle(content);
 }
 

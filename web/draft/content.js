@@ -2,6 +2,8 @@
 // Works on the text the copy serialised (double-quoted attributes), so everything but
 // the replaced addresses stays exactly as the copy made it. Pure.
 
+import { escapeAttribute } from '../render/diagram-source.js';
+
 export const imageTagPattern = /<img\b(?:[^>"']|"[^"]*"|'[^']*')*>/gi;
 const sourceAttribute = /(\ssrc=)"([^"]*)"/i;
 
@@ -11,10 +13,6 @@ export function decodeAttribute(text) {
     if (hex) return String.fromCodePoint(parseInt(hex, 16));
     return { amp: '&', quot: '"', lt: '<', gt: '>', apos: "'", nbsp: '\u00a0' }[name.toLowerCase()];
   });
-}
-
-export function encodeAttribute(text) {
-  return text.replace(/&/g, '&amp;').replace(/"/g, '&quot;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
 }
 
 // The distinct image addresses of the HTML, in order of first appearance.
@@ -32,6 +30,6 @@ export function contentImageSources(html) {
 export function replaceContentImages(html, replacements) {
   return html.replace(imageTagPattern, (tag) => tag.replace(sourceAttribute, (whole, before, value) => {
     const replacement = replacements.get(decodeAttribute(value));
-    return replacement === undefined ? whole : `${before}"${encodeAttribute(replacement)}"`;
+    return replacement === undefined ? whole : `${before}"${escapeAttribute(replacement)}"`;
   }));
 }

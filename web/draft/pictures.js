@@ -3,9 +3,7 @@
 // downloads), hashed, and made into what WeChat takes, re-encoded on a canvas when
 // they are of another format or too large.
 
-import { bridge } from '../utils.js';
-import { localImageSourceOf } from '../core/local-image-address.js';
-import { base64ToBytes } from '../core/base64.js';
+import { decodeDataAddress, downloadPicture, readLocalPicture } from '../core/picture-source.js';
 import { PublishError } from './errors.js';
 
 // Body images: JPEG or PNG under 1 MB (taken as 1,000,000 bytes, the lower reading).
@@ -29,43 +27,21 @@ export function sniffImageType(bytes) {
 
 export const extensions = { 'image/jpeg': 'jpg', 'image/png': 'png', 'image/gif': 'gif', 'image/bmp': 'bmp' };
 
-export function mediaType(contentType) {
-  return String(contentType || '').split(';')[0].trim().toLowerCase();
-}
-
-// {bytes, type} of "data:[type][;base64],…".
-export function decodeDataAddress(address) {
-  const match = /^data:([^;,]*)((?:;[^;,]*)*),(.*)$/s.exec(address.trim());
-  if (!match) throw new Error('内嵌图片的写法无法读取');
-  const bytes = /;base64/i.test(match[2]) ? base64ToBytes(match[3]) : new TextEncoder().encode(decodeURIComponent(match[3]));
-  return { bytes, type: mediaType(match[1]) };
-}
-
 function bounded(image) {
   if (image.bytes.length > largestSourceBytes) throw new Error(`图片超过 ${largestSourceBytes / 1000000} MB`);
   if (image.bytes.length === 0) throw new Error('图片是空的');
   return { bytes: image.bytes, type: sniffImageType(image.bytes) ?? image.type };
 }
 
+const localFailure = (status) => (status === 404 ? '找不到这个文件' : `这个文件不是可以读取的图片（HTTP ${status}）`);
+
 // The picture at an address as the article or its WeChat copy writes it.
 export async function readPicture(address) {
   const text = String(address).trim();
   if (/^data:/i.test(text)) return bounded(decodeDataAddress(text));
   if (/^blob:/i.test(text)) throw new Error('blob: 地址的图片无法读取');
-  if (/^(https?:)?\/\//i.test(text)) {
-    const url = text.startsWith('//') ? `https:${text}` : text;
-    const response = await bridge().httpFetch(url, { method: 'GET', responseType: 'binary' });
-    if (!response.ok) throw new Error(`下载失败：HTTP ${response.status}`);
-    return bounded({ bytes: Uint8Array.from(response.data), type: mediaType(response.headers && response.headers['content-type']) });
-  }
-  const scheme = /^([a-z][a-z0-9+.-]*):/i.exec(text);
-  if (scheme && scheme[1].toLowerCase() !== 'file') throw new Error(`无法读取 ${scheme[1]}: 地址的图片`);
-  const source = localImageSourceOf(text);
-  if (!source) throw new Error('文章不是从文件打开的，相对路径的图片无从查找');
-  const response = await fetch(source);
-  if (response.status === 404) throw new Error('找不到这个文件');
-  if (!response.ok) throw new Error(`这个文件不是可以读取的图片（HTTP ${response.status}）`);
-  return bounded({ bytes: new Uint8Array(await response.arrayBuffer()), type: mediaType(response.headers.get('content-type')) });
+  if (/^(https?:)?\/\//i.test(text)) return bounded(await downloadPicture(text));
+  return bounded(await readLocalPicture(text, localFailure));
 }
 
 export async function sha256Hex(bytes) {

@@ -5,12 +5,11 @@
 // "取消" stops after the upload under way; what was uploaded is still put in, as one edit.
 // Uses the editor pane's editor (panel.js) and the uploader.
 
-import { bridge, getEnabledImageHost, getFileExtension, getWechatImageCdnPrefix, imgType } from '../utils.js';
+import { getEnabledImageHost, getFileExtension, getWechatImageCdnPrefix, imgType } from '../utils.js';
 import { imageOrigin } from './findings.js';
-import { localImageSourceOf } from '../core/local-image-address.js';
+import { decodeDataAddress, downloadPicture, readLocalPicture } from '../core/picture-source.js';
 import { paneEditor } from './panel.js';
 import { showMessage } from '../core/message-box.js';
-import { base64ToBytes } from '../core/base64.js';
 import { findMarkdownReferences } from './references.js';
 import { Uploader } from '../uploader.js';
 
@@ -39,52 +38,25 @@ export function uploadFileName(address, type) {
   return name;
 }
 
-export function mediaTypeOf(contentType) {
-  return String(contentType || '').split(';')[0].trim().toLowerCase();
-}
-
 export function fileOf(bytes, address, type) {
   if (!imgType.includes(type)) throw new Error(`微信不接受这种图片格式：${type || '未知'}`);
   return new File([bytes], uploadFileName(address, type), { type });
 }
 
-export function decodeDataAddress(address) {
-  const match = /^data:([^;,]*)((?:;[^;,]*)*),(.*)$/s.exec(address.trim());
-  if (!match) throw new Error('无法读取这个内嵌图片');
-  const type = mediaTypeOf(match[1]);
-  if (!/;base64/i.test(match[2])) return fileOf(new TextEncoder().encode(decodeURIComponent(match[3])), 'image', type);
-  return fileOf(base64ToBytes(match[3]), 'image', type);
-}
-
-export async function downloadForUpload(address) {
-  const url = address.startsWith('//') ? `https:${address}` : address;
-  const response = await bridge().httpFetch(url, { method: 'GET', responseType: 'binary' });
-  if (!response.ok) throw new Error(`下载失败：HTTP ${response.status}`);
-  const type = mediaTypeOf(response.headers && response.headers['content-type']);
-  return fileOf(Uint8Array.from(response.data), url, type);
-}
-
 // The image behind an address, as a file to upload.
 export async function readImageForUpload(address) {
   const origin = imageOrigin(address, getWechatImageCdnPrefix());
-  if (origin === 'foreign') return downloadForUpload(address.trim());
-  if (origin === 'embedded') {
-    if (/^blob:/i.test(address.trim())) throw new Error('blob: 图片无法读取');
-    return decodeDataAddress(address);
+  const text = address.trim();
+  let picture;
+  if (origin === 'foreign') {
+    picture = await downloadPicture(text);
+  } else if (origin === 'embedded') {
+    if (/^blob:/i.test(text)) throw new Error('blob: 图片无法读取');
+    picture = decodeDataAddress(address);
+  } else {
+    picture = await readLocalPicture(text);
   }
-  return readLocalForUpload(address.trim());
-}
-
-// A picture on this computer, read the way the preview shows it (core/local-image-address.js).
-export async function readLocalForUpload(address) {
-  const scheme = /^([a-z][a-z0-9+.-]*):/i.exec(address);
-  if (scheme && scheme[1].toLowerCase() !== 'file') throw new Error(`无法读取 ${scheme[1]}: 地址的图片`);
-  const source = localImageSourceOf(address);
-  if (!source) throw new Error('文章不是从文件打开的，相对路径的图片无从查找');
-  const response = await fetch(source);
-  if (!response.ok) throw new Error(`读取失败：HTTP ${response.status}`);
-  const type = mediaTypeOf(response.headers.get('content-type'));
-  return fileOf(new Uint8Array(await response.arrayBuffer()), address, type);
+  return fileOf(picture.bytes, origin === 'embedded' ? 'image' : text, picture.type);
 }
 
 export function failureReason(error) {
