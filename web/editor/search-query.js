@@ -10,8 +10,11 @@ const cjk = String.raw`\p{Script=Han}\p{Script=Hiragana}\p{Script=Katakana}\p{Sc
 // A character that continues a word: a letter, digit, mark or "_" outside CJK scripts.
 const wordCharacter = String.raw`(?:(?![${cjk}])[\p{L}\p{N}\p{M}_])`;
 
+// Escapes the characters with a meaning in a pattern. "-" has one only inside a class,
+// and a class never forms here ("[" is escaped), so it stays as it is: under the "u"
+// flag "\-" outside a class is a syntax error.
 export function escapeRegExp(text) {
-  return text.replace(/[.*+?^${}()|[\]\\/-]/g, '\\$&');
+  return text.replace(/[.*+?^${}()|[\]\\/]/g, '\\$&');
 }
 
 // A RegExp for the query, or null for an empty one. Throws a SyntaxError (with the
