@@ -48,9 +48,32 @@ test('queries that can match no text at all are told apart', () => {
   }
 });
 
-test('replacements name the groups of a regular expression, plain text is taken as it is', () => {
-  const match = ['john@example.com', 'john', 'example.com'];
-  assert.equal(expandReplacement('$1 at $2', match, true), 'john at example.com');
-  assert.equal(expandReplacement('<$&> $$1 $9', match, true), '<john@example.com> $1 $9');
-  assert.equal(expandReplacement('$1 at $2', match, false), '$1 at $2');
+// Each replacement as String.prototype.replace makes it for the first match.
+const replacements = [
+  // [replacement, pattern, text]
+  ['$1 at $2', '(\\w+)@([\\w.]+)', 'mail john@example.com now'],
+  ['<$&> $$1 $9', '(\\w+)@([\\w.]+)', 'mail john@example.com now'],
+  ['$10', '(a)(b)(c)', 'xabcx'],
+  ['$10 $11 $03 $00 $0 $4', '(a)(b)(c)', 'xabcx'],
+  ['$10 $11', '(a)(b)(c)(d)(e)(f)(g)(h)(i)(j)(k)', 'abcdefghijk'],
+  ['[$`|$\']', 'b', 'abc'],
+  ['$<year>/$<none>/$<', '(?<year>\\d{4})-(\\d\\d)', 'on 2024-05 then'],
+  ['$<year>', '(\\d{4})', 'on 2024'],
+  ['[$2]', '(a)|(b)', 'a'],
+  ['$', 'a', 'a'],
+  ['$$$', 'a', 'a'],
+];
+
+test('replacements follow String.prototype.replace', () => {
+  for (const [replacement, pattern, text] of replacements) {
+    const match = new RegExp(pattern).exec(text);
+    const replaced = text.slice(0, match.index) + expandReplacement(replacement, match, true)
+      + text.slice(match.index + match[0].length);
+    assert.equal(replaced, text.replace(new RegExp(pattern), replacement), `${replacement} for ${pattern}`);
+  }
+});
+
+test('a plain-text replacement is taken as it is', () => {
+  const match = /(\w+)@(\w+)/.exec('john@example');
+  assert.equal(expandReplacement('$1 at $2 $&', match, false), '$1 at $2 $&');
 });

@@ -43,14 +43,28 @@ export function matchesEmpty(query) {
   });
 }
 
-// The replacement for one match: for a regular expression, "$1"… name the match's
-// groups, "$&" the whole match and "$$" a dollar sign; plain text is taken as it is.
+// The replacement for one match (a RegExp exec result), as String.prototype.replace
+// makes it: "$$" a dollar sign, "$&" the match, "$`" and "$'" the text before and
+// after it, "$<name>" a named group, and "$1"…"$99" a group. Two digits name a group
+// only when there are that many groups, else the first digit does and the second is
+// text ("$10" with three groups is group 1, then "0"); a reference to no group is
+// text. Plain text is taken as it is.
 export function expandReplacement(replacement, match, regexp) {
   if (!regexp || !match) return replacement;
-  return replacement.replace(/\$(\$|&|\d{1,2})/g, (whole, what) => {
+  const groups = match.length - 1;
+  const input = match.input ?? '';
+  const position = match.index ?? 0;
+  const group = (index) => match[index] ?? '';
+  return replacement.replace(/\$(\$|&|`|'|\d\d?|<([^>]*)>)/g, (whole, what, name) => {
     if (what === '$') return '$';
     if (what === '&') return match[0];
-    const index = Number(what);
-    return index < match.length ? (match[index] ?? '') : whole;
+    if (what === '`') return input.slice(0, position);
+    if (what === "'") return input.slice(position + match[0].length);
+    if (name !== undefined) return match.groups === undefined ? whole : (match.groups[name] ?? '');
+    const two = Number(what);
+    if (what.length === 2 && two >= 1 && two <= groups) return group(two);
+    const one = Number(what[0]);
+    if (one >= 1 && one <= groups) return group(one) + what.slice(1);
+    return whole;
   });
 }
