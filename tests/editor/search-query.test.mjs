@@ -1,9 +1,11 @@
 // The find query: plain text or a regular expression, case, whole word (with CJK
-// characters as boundaries), queries that would match nothing at all, and the
-// replacement's group references.
+// characters as boundaries), its matches (empty ones included) and the replacements,
+// as String.prototype.matchAll and replace give them.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { buildSearchQuery, expandReplacement, matchesEmpty } from '../../web/editor/search-query.js';
+import {
+  buildSearchQuery, expandReplacement, findMatches, firstAtOrAfter, replaceAllChange, replaceOneChange,
+} from '../../web/editor/search-query.js';
 
 const matches = (text, query, options) => [...text.matchAll(buildSearchQuery(query, options))].map((m) => [m.index, m[0]]);
 
@@ -39,13 +41,74 @@ test('an empty query is none; an invalid expression says why', () => {
   assert.deepEqual(matches('x(a', '(a', {}), [[1, '(a']]);
 });
 
-test('queries that can match no text at all are told apart', () => {
-  for (const source of ['a*', '^', '$', '\\b', 'x?', '(?=a)']) {
-    assert.equal(matchesEmpty(buildSearchQuery(source, { regexp: true })), true, source);
+// [what, text, query, options, expected [start, end] pairs]
+const found = [
+  ['a lookahead matches empty before each digit', 'v1 v2', '(?=\\d)', { regexp: true }, [[1, 1], [4, 4]]],
+  ['"^" and "$" stand at each line', 'ab\ncd', '^|$', { regexp: true }, [[0, 0], [2, 2], [3, 3], [5, 5]]],
+  ['an empty match, then one of text where the next starts', 'baa', 'a*', { regexp: true }, [[0, 0], [1, 3], [3, 3]]],
+  ['a line end ends a pattern anchored with "$"', 'aa b!\ncc dd', '(\\w+\\s?)+$', { regexp: true }, [[6, 11]]],
+  ['matches across lines', 'a\nb', 'a\\sb', { regexp: true }, [[0, 3]]],
+  ['plain text after an emoji', '😀-😀-', '-', {}, [[2, 3], [5, 6]]],
+];
+
+for (const [what, text, query, options, expected] of found) {
+  test(`matches: ${what}`, () => {
+    const { starts, ends, capped } = findMatches(text, buildSearchQuery(query, options));
+    assert.deepEqual(starts.map((start, i) => [start, ends[i]]), expected);
+    assert.equal(capped, false);
+    // The same matches as String.prototype.matchAll.
+    assert.deepEqual(expected, [...text.matchAll(buildSearchQuery(query, options))].map((m) => [m.index, m.index + m[0].length]));
+  });
+}
+
+test('matches stop at the limit and say so', () => {
+  const query = buildSearchQuery('a', {});
+  assert.deepEqual(findMatches('aaaa', query, 3), { starts: [0, 1, 2], ends: [1, 2, 3], capped: true });
+  assert.deepEqual(findMatches('aaa', query, 3), { starts: [0, 1, 2], ends: [1, 2, 3], capped: false });
+});
+
+test('the first offset at or after another', () => {
+  const offsets = [2, 5, 5, 9];
+  assert.deepEqual([0, 2, 3, 5, 6, 9, 10].map((offset) => firstAtOrAfter(offsets, offset)), [0, 0, 1, 1, 3, 3, 4]);
+  assert.equal(firstAtOrAfter([], 4), 0);
+});
+
+const apply = (text, change) => (change === null ? text : text.slice(0, change.from) + change.text + text.slice(change.to));
+
+// [text, query, options, replacement]: replace-all gives what String.prototype.replace gives.
+const replacedAll = [
+  ['v1 v2', '(?=\\d)', { regexp: true }, '#'],
+  ['one\ntwo\n', '^', { regexp: true }, '> '],
+  ['baa', 'a*', { regexp: true }, '<$&>'],
+  ['xabcx abc', '(a)(b)(c)', { regexp: true }, '$10'],
+  ['writer@example.com, b@example.com', '(\\w+)@(example)\\.com', { regexp: true }, '$2: $1'],
+  ['nothing here', 'zz', { regexp: true }, 'x'],
+];
+
+test('replace-all is one change that gives what String.prototype.replace gives; empty matches insert', () => {
+  for (const [text, query, options, replacement] of replacedAll) {
+    const regexp = buildSearchQuery(query, options);
+    const change = replaceAllChange(text, regexp, replacement, true);
+    assert.equal(apply(text, change), text.replace(regexp, replacement), `${query} → ${replacement}`);
   }
-  for (const source of ['a+', 'a', '\\d', '\\s']) {
-    assert.equal(matchesEmpty(buildSearchQuery(source, { regexp: true })), false, source);
-  }
+  assert.equal(apply('v1 v2', replaceAllChange('v1 v2', buildSearchQuery('(?=\\d)', { regexp: true }), '#', true)), 'v#1 v#2');
+  assert.equal(replaceAllChange('abc', buildSearchQuery('z', {}), 'y', false), null);
+  // Plain text: the replacement as it is, the query too.
+  const plain = replaceAllChange('a-b a-b', buildSearchQuery('a-b', {}), '$1&$&', false);
+  assert.deepEqual(plain, { from: 0, to: 7, text: '$1&$& $1&$&', count: 2 });
+});
+
+test('replacing one match: its groups, an empty match inserts, a moved match is refused', () => {
+  const query = buildSearchQuery('(\\w)(\\d)', { regexp: true });
+  assert.deepEqual(replaceOneChange('x a1 b2', query, 5, 7, '$2$1', true), { from: 5, to: 7, text: '2b' });
+  assert.equal(replaceOneChange('x a1 b2', query, 4, 6, '$2$1', true), null);
+  assert.equal(replaceOneChange('x a1 b2', query, 5, 6, '$2$1', true), null);
+  const empty = buildSearchQuery('(?=\\d)', { regexp: true });
+  assert.deepEqual(replaceOneChange('v1 v2', empty, 4, 4, '#', true), { from: 4, to: 4, text: '#' });
+  // A lookbehind sees the text before the match.
+  const behind = buildSearchQuery('(?<=v)\\d', { regexp: true });
+  assert.deepEqual(replaceOneChange('v1 21', behind, 1, 2, 'N', true), { from: 1, to: 2, text: 'N' });
+  assert.equal(replaceOneChange('v1 21', behind, 4, 5, 'N', true), null);
 });
 
 // Each replacement as String.prototype.replace makes it for the first match.

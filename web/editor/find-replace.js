@@ -1,13 +1,29 @@
 // Find and replace in the Markdown editor: Ctrl+F finds, Ctrl+H replaces, F3 and
 // Shift+F3 go to the next and previous match. Match case, whole word and regular
-// expression switch the query (search-query.js); every match is highlighted. The
-// panel is CodeMirror's dialog add-on at the top of the editor; matches are found
-// with its search cursor add-on. A replace-all is one step of the undo history.
+// expression switch the query (search-query.js). The panel is CodeMirror's dialog
+// add-on at the top of the editor. A replace-all is one step of the undo history.
+//
+// A regular expression the writer types may take exponential time, so the page never
+// runs the query itself: a worker finds every match (search-runner.js), a query that
+// runs too long is stopped there with "表达式太慢，已停止", and the page only marks the
+// matches on show from the offsets the worker sends. The text changing or the query
+// being typed starts a new search after a short pause; one still running is dropped.
+// Empty matches (a lookahead, "^") are found and replaced by inserting, as
+// String.prototype.replace does; they are not highlighted.
 
-import { buildSearchQuery, expandReplacement, matchesEmpty } from './search-query.js';
+import { buildSearchQuery, firstAtOrAfter } from './search-query.js';
+import { createSearchRunner } from './search-runner.js';
 
-// Beyond this many matches the count says "多于" rather than counting on.
-const countLimit = 10000;
+// Matches beyond this many are not gathered: the count says "多于".
+const matchLimit = 100000;
+// A query or replacement that runs longer than this is stopped.
+const searchTimeLimit = 1000;
+// The pause after a keystroke in the find box, and after an edit of the text, before
+// searching again.
+const typingPause = 120;
+const editingPause = 300;
+// At most this many matches are marked among the lines on show.
+const markLimit = 1000;
 
 function panelTemplate() {
   const panel = document.createElement('div');
@@ -31,33 +47,26 @@ function panelTemplate() {
   return panel;
 }
 
-// The overlay mode that marks every match on the lines on show.
-function matchOverlay(query) {
-  const sticky = new RegExp(query.source, query.flags.replace('g', '') + 'g');
-  return {
-    token(stream) {
-      sticky.lastIndex = stream.pos;
-      const match = sticky.exec(stream.string);
-      if (match && match.index === stream.pos && match[0].length > 0) {
-        stream.pos += match[0].length;
-        return 'searching';
-      }
-      if (match && match[0].length > 0) stream.pos = match.index;
-      else stream.skipToEnd();
-      return null;
-    },
-  };
-}
-
-export function findReplace(cm) {
+export function findReplace(cm, { workerUrl = new URL('./search-worker.js', import.meta.url).href } = {}) {
+  const runner = createSearchRunner({ workerUrl, timeLimit: searchTimeLimit });
   const state = {
     panel: null,
     close: null,
     text: '',
     options: { caseSensitive: false, wholeWord: false, regexp: false },
     query: null,
-    overlay: null,
+    // The last answer: { query, revision, starts, ends, capped } or { query, revision, failed }.
+    results: null,
+    searching: null, // { query, revision, promise }
+    timer: null,
+    // A message that stays in place of the count until the next search is asked for.
+    notice: null,
+    marks: [],
+    marked: null, // { results, from, to } of the marks on show
+    markFrame: 0,
   };
+  // Counts the changes of the text: matches are offsets into one version of it.
+  let revision = 0;
 
   function element(selector) {
     return state.panel.querySelector(selector);
@@ -70,10 +79,146 @@ export function findReplace(cm) {
     count.classList.toggle('invalid', invalid);
   }
 
-  // Reads the query from the panel and highlights its matches.
-  function updateQuery() {
-    if (state.overlay) cm.removeOverlay(state.overlay);
-    state.overlay = null;
+  const offsetOf = (position) => cm.indexFromPos(position);
+  const positionOf = (offset) => cm.posFromIndex(offset);
+  const isCurrent = (results) => Boolean(results) && results.query === state.query && results.revision === revision;
+
+  function queryRequest() {
+    return { text: cm.getValue(), source: state.query.source, flags: state.query.flags };
+  }
+
+  // ---- Searching ------------------------------------------------------------------
+
+  // The matches of the query in the text as it is now, asked of the worker once.
+  function search() {
+    const { query } = state;
+    if (!query) return Promise.resolve(null);
+    if (isCurrent(state.results)) return Promise.resolve(state.results);
+    if (state.searching && state.searching.query === query && state.searching.revision === revision) {
+      return state.searching.promise;
+    }
+    const asked = revision;
+    const promise = runner.run({ kind: 'find', ...queryRequest(), limit: matchLimit }).then(
+      (found) => (found === null ? null : { query, revision: asked, ...found }),
+      (error) => ({ query, revision: asked, failed: error.message }),
+    ).then((results) => {
+      if (state.searching && state.searching.promise === promise) state.searching = null;
+      if (results !== null && results.query === state.query) {
+        state.results = results;
+        showCount();
+        markVisible();
+      }
+      return results;
+    });
+    state.searching = { query, revision: asked, promise };
+    return promise;
+  }
+
+  // The answer for the query and text as they are once it arrives; null when there is
+  // no query or the search failed (the panel then says why).
+  async function currentResults() {
+    for (;;) {
+      const results = await search();
+      if (!state.query) return null;
+      if (isCurrent(results)) return results.failed ? null : results;
+      // Overtaken by a newer query or text: wait for that one.
+      if (results === null && !state.searching) return null;
+    }
+  }
+
+  // Searches after `pause` ms, then `afterwards(results)`; a newer call replaces it.
+  function schedule(pause, afterwards = null) {
+    clearTimeout(state.timer);
+    state.timer = setTimeout(async () => {
+      state.timer = null;
+      const results = await currentResults();
+      if (results && afterwards) afterwards(results);
+    }, pause);
+  }
+
+  // ---- Marks on the lines on show ---------------------------------------------------
+
+  function clearMarks() {
+    for (const mark of state.marks) mark.clear();
+    state.marks = [];
+    state.marked = null;
+  }
+
+  function markVisible() {
+    const results = state.results;
+    if (!state.panel || !isCurrent(results) || results.failed) return;
+    const { from, to } = cm.getViewport();
+    const { marked } = state;
+    if (marked && marked.results === results && marked.from === from && marked.to === to) return;
+    cm.operation(() => {
+      clearMarks();
+      const start = offsetOf({ line: from, ch: 0 });
+      const end = offsetOf({ line: to, ch: 0 });
+      const { starts, ends } = results;
+      for (let i = firstAtOrAfter(ends, start + 1); i < starts.length && starts[i] < end; i += 1) {
+        if (state.marks.length >= markLimit) break;
+        if (ends[i] > starts[i]) {
+          state.marks.push(cm.markText(positionOf(starts[i]), positionOf(ends[i]), { className: 'cm-searching' }));
+        }
+      }
+    });
+    state.marked = { results, from, to };
+  }
+
+  cm.on('viewportChange', () => {
+    if (!state.panel || state.markFrame) return;
+    state.markFrame = requestAnimationFrame(() => {
+      state.markFrame = 0;
+      markVisible();
+    });
+  });
+
+  // An edit moves the marks with the text; the matches are searched again after a pause.
+  cm.on('changes', () => {
+    revision += 1;
+    if (state.panel && state.query) schedule(editingPause);
+  });
+
+  // ---- The count and the selection ------------------------------------------------
+
+  // The index of the match that is the selection, or -1.
+  function selectedIndex(results) {
+    const from = offsetOf(cm.getCursor('from'));
+    const to = offsetOf(cm.getCursor('to'));
+    const index = firstAtOrAfter(results.starts, from);
+    return index < results.starts.length && results.starts[index] === from && results.ends[index] === to ? index : -1;
+  }
+
+  function showCount() {
+    const results = state.results;
+    if (!state.query || !results || results.query !== state.query) return;
+    if (state.notice) return;
+    if (results.failed) {
+      setCount(results.failed, true);
+      return;
+    }
+    const count = results.starts.length;
+    const current = isCurrent(results) ? selectedIndex(results) : -1;
+    if (count === 0) setCount('无结果', true);
+    else if (results.capped) setCount(`多于 ${matchLimit} 个`);
+    else setCount(current >= 0 ? `${current + 1} / ${count}` : `${count} 个`);
+  }
+
+  function select(results, index) {
+    const from = positionOf(results.starts[index]);
+    const to = positionOf(results.ends[index]);
+    cm.setSelection(from, to);
+    cm.scrollIntoView({ from, to }, 60);
+    showCount();
+  }
+
+  // Reads the query from the panel; its matches are searched after `pause` ms.
+  function updateQuery(pause = 0, afterwards = null) {
+    clearTimeout(state.timer);
+    runner.stop();
+    clearMarks();
+    state.results = null;
+    state.notice = null;
     state.query = null;
     if (state.panel) {
       state.text = element('.find-input').value;
@@ -86,99 +231,90 @@ export function findReplace(cm) {
       setCount('表达式无效', true);
       return;
     }
-    if (query === null || matchesEmpty(query)) {
-      setCount('');
-      return;
-    }
+    setCount('');
+    if (query === null) return;
     state.query = query;
-    state.overlay = matchOverlay(query);
-    cm.addOverlay(state.overlay, { opaque: false });
-    showCount();
-  }
-
-  function countMatches() {
-    let count = 0;
-    let current = 0;
-    const selection = cm.getCursor('from');
-    const cursor = cm.getSearchCursor(state.query, { line: cm.firstLine(), ch: 0 });
-    while (cursor.findNext()) {
-      count += 1;
-      if (current === 0 && cursor.from().line === selection.line && cursor.from().ch === selection.ch
-          && cm.somethingSelected()) current = count;
-      if (count >= countLimit) break;
-    }
-    return { count, current };
-  }
-
-  function showCount() {
-    if (!state.query) return;
-    const { count, current } = countMatches();
-    if (count === 0) setCount('无结果', true);
-    else if (count >= countLimit) setCount(`多于 ${countLimit} 个`);
-    else setCount(current ? `${current} / ${count}` : `${count} 个`);
+    schedule(pause, afterwards);
   }
 
   // Selects the next (or previous) match from the selection, wrapping around.
-  function find(reverse) {
-    if (!state.query) return false;
-    const start = cm.getCursor(reverse ? 'from' : 'to');
-    let cursor = cm.getSearchCursor(state.query, start);
-    if (!cursor.find(reverse)) {
-      cursor = cm.getSearchCursor(state.query, reverse ? { line: cm.lastLine() } : { line: cm.firstLine(), ch: 0 });
-      if (!cursor.find(reverse)) {
-        showCount();
-        return false;
-      }
+  // `after`: the offset of a replacement just made, to go on from.
+  async function find(reverse, after = null) {
+    clearTimeout(state.timer);
+    state.notice = null;
+    const results = await currentResults();
+    if (!results) return false;
+    const { starts, ends } = results;
+    const count = starts.length;
+    if (count === 0) {
+      showCount();
+      return false;
     }
-    cm.setSelection(cursor.from(), cursor.to());
-    cm.scrollIntoView({ from: cursor.from(), to: cursor.to() }, 60);
-    showCount();
+    let index;
+    const current = after === null ? selectedIndex(results) : -1;
+    if (current >= 0) index = current + (reverse ? -1 : 1);
+    else if (after !== null) {
+      index = firstAtOrAfter(starts, after.offset);
+      // An empty match where an insertion ended is the one just replaced, moved on.
+      if (after.empty && starts[index] === after.offset && ends[index] === after.offset) index += 1;
+    } else if (reverse) index = firstAtOrAfter(starts, offsetOf(cm.getCursor('from'))) - 1;
+    else index = firstAtOrAfter(starts, offsetOf(cm.getCursor('to')));
+    select(results, (index + count) % count);
     return true;
   }
 
-  // The selection, when it is a match of the query: the cursor on it.
-  function selectedMatch() {
-    if (!state.query || !cm.somethingSelected()) return null;
-    const cursor = cm.getSearchCursor(state.query, cm.getCursor('from'));
-    const match = cursor.findNext();
-    if (!match) return null;
-    const from = cursor.from();
-    const to = cursor.to();
-    const selFrom = cm.getCursor('from');
-    const selTo = cm.getCursor('to');
-    const same = from.line === selFrom.line && from.ch === selFrom.ch && to.line === selTo.line && to.ch === selTo.ch;
-    return same ? { cursor, match } : null;
-  }
+  // ---- Replacing ------------------------------------------------------------------
 
   function replacementText() {
     return state.panel ? element('.replace-input').value : '';
   }
 
-  function replaceOne() {
-    const selected = selectedMatch();
-    if (selected) {
-      selected.cursor.replace(expandReplacement(replacementText(), selected.match, state.options.regexp));
-      cm.setCursor(selected.cursor.to());
+  // Asks the worker for a replacement; null when it failed (the panel says why) or was
+  // overtaken, or when the text changed meanwhile.
+  async function replacementChange(request) {
+    const asked = revision;
+    let answer;
+    try {
+      answer = await runner.run({ ...request, ...queryRequest(), replacement: replacementText(), regexp: state.options.regexp });
+    } catch (error) {
+      setCount(error.message, true);
+      return null;
     }
-    find(false);
+    return answer !== null && asked === revision ? answer : null;
+  }
+
+  function applyChange(change) {
+    cm.replaceRange(change.text, positionOf(change.from), positionOf(change.to), '+replace');
+  }
+
+  async function replaceOne() {
+    const results = await currentResults();
+    const index = results ? selectedIndex(results) : -1;
+    if (index < 0) return find(false);
+    const answer = await replacementChange({ kind: 'replaceOne', start: results.starts[index], end: results.ends[index] });
+    if (!answer || !answer.change) return find(false);
+    const { change } = answer;
+    applyChange(change);
+    const offset = change.from + change.text.length;
+    cm.setCursor(positionOf(offset));
+    return find(false, { offset, empty: change.from === change.to });
   }
 
   // Every match at once, as one step of the undo history.
-  function replaceAll() {
+  async function replaceAll() {
     if (!state.query) return 0;
-    const replacement = replacementText();
-    let replaced = 0;
-    cm.operation(() => {
-      const cursor = cm.getSearchCursor(state.query, { line: cm.firstLine(), ch: 0 });
-      for (let match = cursor.findNext(); match; match = cursor.findNext()) {
-        cursor.replace(expandReplacement(replacement, match, state.options.regexp));
-        replaced += 1;
-      }
-    });
-    showCount();
-    setCount(replaced === 0 ? '无结果' : `已替换 ${replaced} 个`, replaced === 0);
+    clearTimeout(state.timer);
+    const answer = await replacementChange({ kind: 'replaceAll' });
+    if (!answer) return 0;
+    const { change } = answer;
+    if (change) cm.operation(() => applyChange(change));
+    const replaced = change ? change.count : 0;
+    state.notice = replaced === 0 ? null : `已替换 ${replaced} 个`;
+    setCount(replaced === 0 ? '无结果' : state.notice, replaced === 0);
     return replaced;
   }
+
+  // ---- The panel ------------------------------------------------------------------
 
   function closePanel() {
     if (state.close) state.close();
@@ -187,8 +323,11 @@ export function findReplace(cm) {
   function onPanelClosed() {
     state.panel = null;
     state.close = null;
-    if (state.overlay) cm.removeOverlay(state.overlay);
-    state.overlay = null;
+    clearTimeout(state.timer);
+    runner.stop();
+    clearMarks();
+    state.results = null;
+    state.searching = null;
   }
 
   function onKey(event) {
@@ -210,16 +349,16 @@ export function findReplace(cm) {
     return false;
   }
 
+  // As the writer types, the first match from the cursor on is shown.
+  function selectFromCursor(results) {
+    if (results.starts.length === 0) return;
+    const index = firstAtOrAfter(results.starts, offsetOf(cm.getCursor('from')));
+    select(results, index % results.starts.length);
+  }
+
   function bindPanel(panel) {
-    element('.find-input').addEventListener('input', () => {
-      updateQuery();
-      // As the writer types, the first match from the cursor on is shown.
-      if (state.query) {
-        cm.setCursor(cm.getCursor('from'));
-        find(false);
-      }
-    });
-    for (const box of panel.querySelectorAll('[data-option]')) box.addEventListener('change', updateQuery);
+    element('.find-input').addEventListener('input', () => updateQuery(typingPause, selectFromCursor));
+    for (const box of panel.querySelectorAll('[data-option]')) box.addEventListener('change', () => updateQuery());
     element('.replace-input').addEventListener('keydown', (event) => {
       if (!onKey(event)) return;
       event.stopPropagation();
@@ -273,14 +412,16 @@ export function findReplace(cm) {
       F3: () => findAgain(false),
       'Shift-F3': () => findAgain(true),
     },
-    // For the program's tests: the query as the panel would set it, without typing.
-    search(text, options = {}) {
+    // For the program's tests: the query as the panel would set it, without typing;
+    // a promise of the number of matches.
+    async search(text, options = {}) {
       open(Boolean(options.replace !== undefined));
       element('.find-input').value = text;
       for (const box of state.panel.querySelectorAll('[data-option]')) box.checked = Boolean(options[box.dataset.option]);
       if (options.replace !== undefined) element('.replace-input').value = options.replace;
       updateQuery();
-      return state.query ? countMatches().count : 0;
+      const results = await currentResults();
+      return results ? results.starts.length : 0;
     },
     findNext: () => find(false),
     findPrevious: () => find(true),
