@@ -72,11 +72,12 @@ try {
       + 'const input = document.querySelector(".find-input"); input.value = ""; input.focus()');
     await resetStall();
     await editor.within(() => driver.actions().sendKeys(query).perform());
-    await waitFor(async () => expectCount(await countText()), 30000, `the answer for ${query}`).catch(async (e) => { console.log("COUNT", await countText(), await editor.execute("return [document.querySelector(\".find-input\").value, editor.getLine(0), document.activeElement.className, search.state]")); throw e; });
+    await waitFor(async () => expectCount(await countText()), 30000, `the answer for ${query}`);
     const typingQuery = await stall();
     await resetStall();
     await typeArticle();
-    await new Promise((resolve) => setTimeout(resolve, 400));
+    // The pause before searching again and the time limit.
+    await new Promise((resolve) => setTimeout(resolve, 1600));
     await waitFor(async () => expectCount(await countText()), 30000, `the answer again for ${query}`);
     const typingArticle = await stall();
     await editor.execute('search.close()');

@@ -6,7 +6,9 @@
 //
 // The answer and the time limit both wait for the page's thread: when the page was busy
 // (the preview showing a long article, say), a timer that fires late may find the answer
-// queued behind it. Such a timer gives the worker `timerGrace` ms more instead.
+// queued behind it. Such a timer gives the worker `timerGrace` ms more instead. The time
+// of a worker starting is not the query's: a request waits for the worker's `ready`
+// and its time starts when it is sent.
 //
 // createSearchRunner({ workerUrl, timeLimit, createWorker, now })
 //   run(request)  a promise of the worker's result; null when a newer request took
@@ -22,7 +24,8 @@ export function createSearchRunner({
   workerUrl, timeLimit, createWorker = (url) => new Worker(url, { type: 'module' }), now = () => performance.now(),
 }) {
   let worker = null;
-  let running = null; // { id, resolve, reject, timer }
+  let ready = false;
+  let running = null; // { id, request, resolve, reject, timer }
   let nextId = 1;
 
   function endWorker() {
@@ -33,15 +36,21 @@ export function createSearchRunner({
   function settle(outcome, value) {
     const request = running;
     running = null;
-    clearTimeout(request.timer);
+    if (request.timer !== null) clearTimeout(request.timer);
     if (outcome === 'resolve') request.resolve(value);
     else request.reject(value);
   }
 
   function startWorker() {
     worker = createWorker(workerUrl);
+    ready = false;
     worker.onmessage = (event) => {
       const data = event.data;
+      if (data && data.ready === true) {
+        ready = true;
+        if (running) send();
+        return;
+      }
       if (!running || !data || data.id !== running.id) return;
       if (data.error !== undefined) settle('reject', new Error(searchFailedText, { cause: data.error }));
       else settle('resolve', data.result);
@@ -54,9 +63,10 @@ export function createSearchRunner({
     };
   }
 
+  // Drops the request running; the worker is ended only when it was working on it.
   function stop() {
     if (running) {
-      endWorker();
+      if (running.timer !== null) endWorker();
       settle('resolve', null);
     }
   }
@@ -73,20 +83,27 @@ export function createSearchRunner({
       }
       const id = nextId;
       nextId += 1;
-      const limit = (delay) => {
-        const due = now() + delay;
-        return setTimeout(() => {
-          if (now() - due > timerLateness) {
-            running.timer = limit(timerGrace);
-            return;
-          }
-          endWorker();
-          settle('reject', new Error(searchTooSlowText));
-        }, delay);
-      };
-      running = { id, resolve, reject, timer: limit(timeLimit) };
-      worker.postMessage({ id, ...request });
+      running = { id, request, resolve, reject, timer: null };
+      if (ready) send();
     });
+  }
+
+  function limit(delay) {
+    const due = now() + delay;
+    return setTimeout(() => {
+      if (now() - due > timerLateness) {
+        running.timer = limit(timerGrace);
+        return;
+      }
+      endWorker();
+      settle('reject', new Error(searchTooSlowText));
+    }, delay);
+  }
+
+  // Sends the request waiting to the worker, which is ready, and starts its time.
+  function send() {
+    running.timer = limit(timeLimit);
+    worker.postMessage({ id: running.id, ...running.request });
   }
 
   return {

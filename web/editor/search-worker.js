@@ -7,7 +7,7 @@
 //      { id, kind: 'replaceOne', text, source, flags, start, end, replacement, regexp }
 // Out: { id, result }: { starts, ends, capped } (findMatches), or { change } for the
 //      replacements (replaceAllChange, replaceOneChange; null when nothing matched), or
-//      { id, error } when the query cannot run.
+//      { id, error } when the query cannot run; once at start { ready: true }.
 
 import { findMatches, replaceAllChange, replaceOneChange } from './search-query.js';
 
@@ -32,3 +32,5 @@ self.onmessage = (event) => {
     self.postMessage({ id: request.id, error: String(error) });
   }
 };
+
+self.postMessage({ ready: true });
