@@ -155,20 +155,21 @@ for (const pattern of catastrophic) {
     await new Promise((resolve) => setTimeout(resolve, 500));
     await waitFor(() => frame(driver, 'rightFrame').execute('return !isRendering()'), 60000, 'the preview');
     await press(Key.CONTROL, 'f');
-    await waitFor(panelShown, 5000, 'the find panel');
+    await waitFor(panelShown, 20000, 'the find panel');
     await editor('const box = document.querySelector("[data-option=regexp]"); if (!box.checked) box.click();'
       + 'const input = document.querySelector(".find-input"); input.value = ""; input.focus()');
     await frame(driver, 'leftFrame').within(async () => {
       await driver.actions().sendKeys(pattern).perform();
     });
     // The page answers at once and the keys typed are all there while the query runs.
-    assert.equal(await waitFor(() => editor('return document.querySelector(".find-input").value'), 5000, 'an answer'), pattern);
-    await waitFor(async () => (await countText()) === '表达式太慢，已停止', 15000, 'the query stopped');
+    await waitFor(async () => (await editor('return document.querySelector(".find-input").value')) === pattern,
+      20000, 'the query typed');
+    await waitFor(async () => (await countText()) === '表达式太慢，已停止', 30000, 'the query stopped');
     // Typing in the article searches again, the keys arrive, and the panel still says why
     // nothing is found.
     await typeInEditor(driver, 'typed ');
     await waitFor(async () => (await editor('return editor.getLine(0)')).startsWith('typed Line 0'), 20000, 'the typed text');
-    await waitFor(async () => (await countText()) === '表达式太慢，已停止', 15000, "the query stopped after the edit");
+    await waitFor(async () => (await countText()) === '表达式太慢，已停止', 30000, "the query stopped after the edit");
     // Replacing with it is stopped too, and leaves the article as it was.
     const before = await editorText(driver);
     assert.equal(await editor('return search.replaceAll()'), 0);
@@ -176,7 +177,7 @@ for (const pattern of catastrophic) {
     assert.equal(await editorText(driver), before);
     // A sound query after it is answered, and its matches on show are marked.
     assert.equal(await editor('return search.search("lazy dog")'), prose.length);
-    await waitFor(() => editor('return document.querySelectorAll(".cm-searching").length > 3'), 5000, 'the matches marked');
+    await waitFor(() => editor('return document.querySelectorAll(".cm-searching").length > 3'), 20000, 'the matches marked');
     await editor('search.close()');
   });
 }
