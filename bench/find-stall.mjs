@@ -12,6 +12,8 @@
 //
 //   xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- node bench/find-stall.mjs
 //   PATTERNS='(\w+\s?)+$,(.*e){12}#'
+//   HOLD_PREVIEW=1 holds the preview's renders, to tell the find's share from the preview's;
+//   the figures also say whether the preview gave up on a conversion (its notice shown).
 import { Key } from 'selenium-webdriver';
 import { launch, frame, waitFor } from '../tests/support/program.mjs';
 import { waitForArticle } from '../tests/support/workbench.mjs';
@@ -80,10 +82,14 @@ try {
     await new Promise((resolve) => setTimeout(resolve, 1600));
     await waitFor(async () => expectCount(await countText()), 30000, `the answer again for ${query}`);
     const typingArticle = await stall();
+    if (await previewGaveUp()) console.log(`the preview gave up on a conversion while typing with ${query}`);
     await editor.execute('search.close()');
     return { typingQuery, typingArticle };
   }
 
+  const preview = frame(driver, 'rightFrame');
+  if (process.env.HOLD_PREVIEW) await preview.execute('holdRenders()');
+  const previewGaveUp = () => preview.execute('return document.getElementById("render-notice") !== null');
   const rows = [];
   for (const pattern of patterns) rows.push([pattern, await measure(pattern, (text) => text === slowText)]);
   rows.push(['lazy dog', await measure('lazy dog', (text) => /^\d/.test(text ?? ''))]);

@@ -165,8 +165,8 @@ for (const pattern of catastrophic) {
     await waitFor(async () => (await editor('return document.querySelector(".find-input").value')) === pattern,
       20000, 'the query typed');
     await waitFor(async () => (await countText()) === '表达式太慢，已停止', 30000, 'the query stopped');
-    // Typing in the article searches again, the keys arrive, and the panel still says why
-    // nothing is found.
+    // Typing in the article: the keys arrive, the stopped query is not run again, and the
+    // panel still says why nothing is found.
     await typeInEditor(driver, 'typed ');
     await waitFor(async () => (await editor('return editor.getLine(0)')).startsWith('typed Line 0'), 20000, 'the typed text');
     await waitFor(async () => (await countText()) === '表达式太慢，已停止', 30000, "the query stopped after the edit");
