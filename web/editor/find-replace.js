@@ -174,9 +174,9 @@ export function findReplace(cm, { workerUrl = new URL('./search-worker.js', impo
   });
 
   // An edit moves the marks with the text; the matches are searched again after a pause.
-  // A query that was stopped as too slow is not run again at every edit (while it runs,
-  // the engine may hold the page at a collection of its garbage until the worker's
-  // match returns): only when the writer asks for a match or changes the query.
+  // A query that was stopped as too slow is not run again at every edit: it would only
+  // be stopped again, after a core's whole time for the limit at every pause in typing.
+  // It runs again when the writer asks for a match or changes the query.
   cm.on('changes', () => {
     revision += 1;
     const stopped = state.results && state.results.failed && state.results.query === state.query;
