@@ -21,7 +21,12 @@ bool isTemporaryName(std::string_view entry, std::string_view prefix) {
     return true;
 }
 
-std::string savePrefixOf(const fs::path& file) { return "." + file.filename().string() + "."; }
+std::string savePrefixOf(const fs::path& file) {
+    std::string prefix = ".";
+    prefix += file.filename().string();
+    prefix += '.';
+    return prefix;
+}
 
 std::size_t removeLeftovers(const fs::path& folder, std::string_view prefix, fs::file_time_type before) {
     std::size_t removed = 0;

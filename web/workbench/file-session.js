@@ -138,16 +138,18 @@ async function fileArticle(path, { newIfMissing }) {
 // The article now belongs to `path`, as read in `opened`; the editor is given
 // `opened.text` next.
 async function adoptOpened(path, { read, recovered }) {
+  // From now on a change to the previous file is none of this article's.
+  session.watching = null;
   hideChangedBar();
-  session.diskText = textOfVersion(read);
-  session.diskStamp = read.stamp;
-  session.recoveryKept = recovered !== null;
   try {
     await setArticleFile(path);
   } catch {
     // The host refused the path: the text is shown all the same, as an article of its own.
     await setArticleFile(null).catch(() => {});
   }
+  session.diskText = textOfVersion(read);
+  session.diskStamp = read.stamp;
+  session.recoveryKept = recovered !== null;
   session.resumed = true;
   showArticleTitle();
   if (getArticleFile() === null) return;
