@@ -55,6 +55,7 @@ async function pressInEditor(...keys) {
 const readBytes = (file) => fs.readFileSync(file, 'utf8');
 
 test('the program started with a file shows it, named in the title, with its pictures', async () => {
+  await waitForArticle(driver);
   await waitForEditor(postText, 'the file from the command line');
   await waitForTitle('post.md — Tavrin');
   await waitFor(() => app.windows().some((w) => w.title.includes('post.md')), 5000, 'the window title');
@@ -264,6 +265,7 @@ test('a file changed while the program was closed with nothing unsaved opens as 
   fs.writeFileSync(otherPath, 'written while closed\n');
   await app.start();
   driver = app.driver;
+  await waitForArticle(driver);
   await waitForEditor('written while closed\n', 'the file as it is now');
   await waitForTitle('other.md — Tavrin');
   assert.equal(await barShown(), false);
@@ -279,6 +281,7 @@ test('a file changed while the program was closed with unsaved changes shows the
   fs.appendFileSync(otherPath, 'x\n');
   await app.start();
   driver = app.driver;
+  await waitForArticle(driver);
   await waitForEditor(mine, 'the unsaved text');
   await waitFor(barShown, 10000, 'the bar');
   await waitForTitle('● other.md — Tavrin');

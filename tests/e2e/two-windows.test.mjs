@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { launch, frame, waitFor } from '../support/program.mjs';
-import { editorText, keptFileText } from '../support/workbench.mjs';
+import { editorText, keptFileText, waitForArticle } from '../support/workbench.mjs';
 
 const docs = fs.mkdtempSync(path.join(process.env.TAVRIN_E2E_ARTIFACTS || '/tmp', 'two-'));
 const home = path.join(docs, 'home');
@@ -28,6 +28,7 @@ const append = (app, text) => frame(app.driver, 'leftFrame')
   .execute('editor.replaceRange(arguments[0], CodeMirror.Pos(editor.lastLine()))', text);
 
 async function waitForWindow(app, text, heading) {
+  await waitForArticle(app.driver);
   await waitFor(async () => (await editorText(app.driver)) === text, 10000, `the text of ${heading}`);
   await waitFor(async () => (await title(app)) === heading, 5000, `the title "${heading}"`);
 }
