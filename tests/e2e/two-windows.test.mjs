@@ -70,10 +70,11 @@ test('a save while another window wrote the file asks before replacing it', asyn
   first.setDialogs([{ path: bPath }]);
   await first.driver.executeScript('openMarkdownFile()');
   await waitForWindow(first, '# B\nb one\nb two\n', 'b.md — Tavrin');
+  await append(first, 'from the first\n');
+  await waitFor(async () => (await title(first)) === '● b.md — Tavrin', 5000, 'the first window\'s mark');
   await append(second, 'from the second\n');
   await second.driver.executeScript('saveArticle()');
   await waitFor(() => fs.readFileSync(bPath, 'utf8').includes('from the second'), 5000, 'the second window\'s save');
-  await append(first, 'from the first\n');
   const barOrQuestion = () => first.driver.executeScript(`
     return !document.getElementById('fileChangedBar').hidden
       || document.getElementById('modal-unsaved').getAttribute('aria-hidden') === 'false'`);

@@ -153,9 +153,12 @@ async function adoptOpened(path, { read, recovered }) {
   session.resumed = true;
   showArticleTitle();
   if (getArticleFile() === null) return;
-  // Kept unsaved text of a version that is no longer the file's: the writer chooses.
+  // Kept unsaved text of a version that is no longer the file's: the writer chooses,
+  // and until then a save asks before it replaces the file's new version.
   if (recovered !== null && !sameFileVersion(recovered.stamp, read.stamp)) {
     session.changed = { text: session.diskText, stamp: read.stamp };
+    session.diskText = null;
+    session.diskStamp = recovered.stamp;
     showChangedBar(read.notText === true);
   }
   watchFile(getArticleFile());
