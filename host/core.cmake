@@ -37,6 +37,7 @@ add_library(tavrin_core STATIC
     ${TAVRIN_HOST_DIR}/bridge/link_pattern.cpp
     ${TAVRIN_HOST_DIR}/bridge/markdown_file_ops.cpp
     ${TAVRIN_HOST_DIR}/bridge/on_worker.cpp
+    ${TAVRIN_HOST_DIR}/bridge/recovery_store.cpp
     ${TAVRIN_HOST_DIR}/bridge/registry.cpp
     ${TAVRIN_HOST_DIR}/bridge/secret_ops.cpp
     ${TAVRIN_HOST_DIR}/bridge/window_ops.cpp
@@ -49,6 +50,8 @@ add_library(tavrin_core STATIC
     ${TAVRIN_HOST_DIR}/net/form_body.cpp
     ${TAVRIN_HOST_DIR}/net/http_client.cpp
     ${TAVRIN_HOST_DIR}/images/local_image.cpp
+    ${TAVRIN_HOST_DIR}/files/leftovers.cpp
+    ${TAVRIN_HOST_DIR}/files/text_read.cpp
     ${TAVRIN_HOST_DIR}/files/text_save.cpp
     ${TAVRIN_HOST_DIR}/secrets/secret_store.cpp
     ${TAVRIN_HOST_DIR}/assets/asset_table.cpp)

@@ -10,7 +10,7 @@ import { bindHelpBubble, deleteCustomTheme, loadCustomTheme, openCssFile, saveCu
 import { reportReadError, showMessage } from './core/message-box.js';
 import { localImageUrl, setArticleFolder } from './core/local-image-address.js';
 import { getArticleFile, isArticleUnsaved, setArticleFile } from './core/article-file.js';
-import { keepArticle, restoreArticle } from './workbench/article-store.js';
+import { restoreArticle } from './workbench/article-store.js';
 import { inSafeMode, themeTextForPreview } from './workbench/safe-mode.js';
 import { exportLongImage, getLongImageOverlay, getLongImageWaitMs, setLongImageOverlay, setLongImageWaitMs } from './workbench/long-image.js';
 import { onCopy } from './workbench/copy.js';
@@ -22,7 +22,7 @@ import { setWorkbenchController } from './workbench/controller.js';
 import { appOrigin, frameWindow, postToFrame } from './workbench/frames.js';
 import { displayThemeOverlay, hideMenu, hideThemeOverlay, modalOptions } from './workbench/menus.js';
 import { openMarkdownFile, openSettings, saveSettings } from './workbench/file-actions.js';
-import { articleTextChanged, keepMyVersion, openArticleFile, openArticleText, reloadChangedFile, resumeArticleFile, saveArticle, saveArticleAs } from './workbench/file-session.js';
+import { articleTextChanged, keepArticleText, keepMyVersion, openArticleFile, openArticleText, reloadChangedFile, resumeArticleFile, saveArticle, saveArticleAs, startArticle } from './workbench/file-session.js';
 import { openRecentFile, showRecentMenu } from './workbench/recent-files.js';
 import { MESSAGE_TYPES } from './core/message-types.js';
 import { buildDraftDialog, getDraftCallTimeoutMs, openDraftDialog, setDraftCallTimeoutMs } from './draft/dialog.js';
@@ -136,14 +136,14 @@ function onEditorChange(value) {
     editorFilled = true;
     articleSentToEditor = null;
     content = value;
-    // Its file, its unsaved changes, and a file named on the command line.
-    resumeArticleFile().catch((error) => console.error('Could not resume the article file:', error));
+    // Its unsaved changes against its file.
+    resumeArticleFile();
   }
   content = value;
   // The preview first: storing the text and marking the title are not what the writer waits for.
   onContentChange();
   articleTextChanged(content);
-  keepArticle(content);
+  keepArticleText(content);
 }
 
 // A Markdown file dropped on the editor: by its path when the host knows where it
@@ -164,8 +164,10 @@ function relayScroll(targetId, value) {
 async function load() {
   if (!leftReady || !rightReady) return;
   try {
-    let article = await restoreArticle();
-    if (!article) {
+    // The file named on the command line or worked on last, else the article of its own.
+    let article = await startArticle();
+    if (article === null) article = await restoreArticle();
+    if (article === null || article === undefined || (article === '' && getArticleFile() === null)) {
       const samplePath = await bridge().resolveResourcePath('resources/example.md');
       article = await readAsText(samplePath);
       setArticleFile(null).catch(() => {});

@@ -2,6 +2,7 @@
 
 #include "base/guarded.h"
 
+#include <filesystem>
 #include <utility>
 
 namespace tavrin::app {
@@ -40,7 +41,10 @@ void FileWatches::watch(const std::string& window, const std::string& path, Repo
         if (slot && slot->waiting) std::exchange(slot->waiting, nullptr)("stopped");
         auto fresh = std::make_unique<Watch>();
         fresh->path = path;
-        fresh->file = adopt(g_file_new_for_path(path.c_str()));
+        // A link is saved through to its target, so the target is what changes.
+        std::error_code unresolved;
+        const auto target = std::filesystem::weakly_canonical(path, unresolved);
+        fresh->file = adopt(g_file_new_for_path(unresolved ? path.c_str() : target.c_str()));
         GError* raw = nullptr;
         fresh->monitor = adopt(g_file_monitor_file(fresh->file.get(), G_FILE_MONITOR_WATCH_MOVES, nullptr, &raw));
         GErrorPtr error(raw);

@@ -1,6 +1,7 @@
 #include "bridge/bridge.h"
 
 #include <exception>
+#include <set>
 #include <utility>
 
 #include <glib.h>
@@ -11,6 +12,8 @@
 #include "bridge/dropped_files.h"
 #include "bridge/file_access.h"
 #include "bridge/operations.h"
+#include "bridge/recovery_store.h"
+#include "files/leftovers.h"
 #include "db/database_registry.h"
 
 namespace tavrin::bridge {
@@ -41,7 +44,10 @@ Bridge::Bridge(Desktop& desktop, BridgeConfig config)
         std::make_shared<ArticleFile>(config_.dataDir / "lastArticle.md"),
         std::make_shared<CrashRecord>(config_.dataDir / "web-process-ends"),
         std::make_shared<ArticleSource>(config_.dataDir / "article-source.json"),
+        std::make_shared<RecoveryStore>(config_.dataDir / "recovery"),
+        std::filesystem::file_time_type::clock::now(),
     });
+    removeDataLeftovers();
     // The article's file stays the writer's to save after a restart, and a file
     // named on the command line counts as one chosen in the open dialog.
     if (auto kept = services_->source->read(); kept.file) services_->files->grantWrite(*kept.file);
@@ -57,6 +63,22 @@ Bridge::Bridge(Desktop& desktop, BridgeConfig config)
 }
 
 Bridge::~Bridge() = default;
+
+// Copies of the data folder's files that a killed write left behind.
+void Bridge::removeDataLeftovers() {
+    const auto before = services_->startedAt;
+    files::removeLeftovers(config_.dataDir, services_->article->path().filename().string() + ".", before);
+    files::removeLeftovers(config_.dataDir, "article-source.json.", before);
+    std::error_code error;
+    const auto& recovery = services_->recovery->folder();
+    std::set<std::string> prefixes;
+    for (const auto& entry : std::filesystem::directory_iterator(recovery, error)) {
+        const std::string name = entry.path().filename().string();
+        const auto dot = name.rfind(".json.");
+        if (dot != std::string::npos) prefixes.insert(name.substr(0, dot + 6));
+    }
+    for (const auto& prefix : prefixes) files::removeLeftovers(recovery, prefix, before);
+}
 
 void Bridge::filesDropped(const Caller& caller, const std::vector<std::string>& paths) {
     services_->drops->remember(caller.window, paths);

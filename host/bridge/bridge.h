@@ -64,6 +64,7 @@ namespace tavrin::bridge {
 class DroppedFiles;
 class ArticleFile;
 class ArticleSource;
+class RecoveryStore;
 class CrashRecord;
 class FileAccess;
 
@@ -117,9 +118,14 @@ public:
         std::shared_ptr<ArticleFile> article;
         std::shared_ptr<CrashRecord> crashes;
         std::shared_ptr<ArticleSource> source;
+        std::shared_ptr<RecoveryStore> recovery;
+        // When this program started: a temporary file older than this is no save of its.
+        std::filesystem::file_time_type startedAt;
     };
 
 private:
+    void removeDataLeftovers();
+
     BridgeConfig config_;
     std::shared_ptr<Services> services_;
     Registry operations_;

@@ -44,17 +44,38 @@ std::string textOption(const Json& options, const char* key) {
                                                                                      : std::string();
 }
 
+// An open dialog that offers Markdown files only is the writer opening an article.
+bool onlyMarkdown(const std::vector<FileFilter>& filters) {
+    if (filters.empty()) return false;
+    for (const auto& filter : filters) {
+        if (filter.extensions.empty()) return false;
+        for (const auto& extension : filter.extensions) {
+            if (extension != "md" && extension != "markdown") return false;
+        }
+    }
+    return true;
+}
+
+enum class Grant { Read, Article, Write };
+
 // Called by the shell from a GTK callback: records the grant and answers, and
 // lets no exception escape into GTK.
-std::function<void(std::optional<std::string>)> onChosen(ServicesPtr services, bool forWriting, Respond respond) {
-    return [services = std::move(services), forWriting, respond = std::move(respond)](std::optional<std::string> path) {
+std::function<void(std::optional<std::string>)> onChosen(ServicesPtr services, Grant grant, Respond respond) {
+    return [services = std::move(services), grant, respond = std::move(respond)](std::optional<std::string> path) {
         try {
             if (!path) {
                 respond(Outcome::success(nullptr));
                 return;
             }
-            if (forWriting) {
+            // The page names files in UTF-8; another name could never be named back.
+            if (auto refused = unnamableFile(*path)) {
+                respond(Outcome::failure(*refused));
+                return;
+            }
+            if (grant == Grant::Write) {
                 services->files->grantWrite(*path);
+            } else if (grant == Grant::Article) {
+                services->files->grantArticle(*path);
             } else {
                 services->files->grantRead(*path);
             }
@@ -84,8 +105,9 @@ void registerDialogOperations(Registry& operations, const ServicesPtr& services)
                        auto filters = filtersOrRespond(options, respond);
                        if (!filters) return;
                        bool multiple = options.is_object() && options.value("multiple", false);
+                       const Grant grant = onlyMarkdown(*filters) ? Grant::Article : Grant::Read;
                        services->desktop.openFileDialog(caller, *filters, multiple,
-                                                        onChosen(services, false, std::move(respond)));
+                                                        onChosen(services, grant, std::move(respond)));
                    });
     operations.add("saveFileDialog", positional("saveFileDialog", {{"options", ArgType::Record, false}}),
                    [services](const Caller& caller, const Json& args, Respond respond) {
@@ -93,7 +115,7 @@ void registerDialogOperations(Registry& operations, const ServicesPtr& services)
                        auto filters = filtersOrRespond(options, respond);
                        if (!filters) return;
                        services->desktop.saveFileDialog(caller, *filters, textOption(options, "defaultPath"),
-                                                        onChosen(services, true, std::move(respond)));
+                                                        onChosen(services, Grant::Write, std::move(respond)));
                    });
     // The text may be anything a page caught; a non-text is shown as its JSON form.
     operations.add("showMessage",

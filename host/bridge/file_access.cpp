@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <system_error>
 
+#include <glib.h>
+
+#include "base/glib_handles.h"
+
 namespace tavrin::bridge {
 namespace fs = std::filesystem;
 namespace {
@@ -28,6 +32,12 @@ std::string notChosen(const std::string& path) {
 
 }  // namespace
 
+std::optional<std::string> unnamableFile(const std::string& path) {
+    if (g_utf8_validate(path.data(), static_cast<gssize>(path.size()), nullptr)) return std::nullopt;
+    GCharPtr shown(g_filename_display_name(path.c_str()));
+    return std::string("文件名不是有效的 UTF-8 文本，无法打开（请先改名）：") + shown.get();
+}
+
 bool isWithin(const fs::path& path, const fs::path& dir) {
     auto [dirEnd, _] = std::mismatch(dir.begin(), dir.end(), path.begin(), path.end());
     // A trailing separator leaves an empty last component in `dir`.
@@ -52,6 +62,20 @@ void FileAccess::grantWrite(const std::string& path) {
         readable_.insert(*p);
         writable_.insert(*p);
     }
+}
+
+void FileAccess::grantArticle(const std::string& path) {
+    if (auto p = normalised(path)) {
+        std::lock_guard lock(mutex_);
+        readable_.insert(*p);
+        articles_.insert(*p);
+    }
+}
+
+bool FileAccess::mayBeArticle(const std::string& path) const {
+    auto p = normalised(path);
+    std::lock_guard lock(mutex_);
+    return p && (articles_.count(*p) != 0 || writable_.count(*p) != 0);
 }
 
 bool FileAccess::insideResourceDir(const fs::path& path) const { return isWithin(path, readableResources_); }

@@ -20,6 +20,12 @@ public:
     // Record a path the user chose: in an open dialog (read), in a save dialog (read and write).
     void grantRead(const std::string& path);
     void grantWrite(const std::string& path);
+    // A file the writer opened to work on (an open dialog for Markdown, a drop on the
+    // editor, the recent list, the command line): readable, and it may become the
+    // article's file, which makes it writable. A file read for any other purpose
+    // (a picture, a style sheet) never becomes writable that way.
+    void grantArticle(const std::string& path);
+    bool mayBeArticle(const std::string& path) const;
 
     // nullopt when allowed, otherwise the rejection text.
     std::optional<std::string> checkRead(const std::string& path) const;
@@ -39,7 +45,12 @@ private:
     mutable std::mutex mutex_;
     std::set<std::filesystem::path> readable_;
     std::set<std::filesystem::path> writable_;
+    std::set<std::filesystem::path> articles_;
 };
+
+// Why a file cannot be opened by its name: a name that is not UTF-8 cannot travel
+// to a page and back. nullopt for a usable name.
+std::optional<std::string> unnamableFile(const std::string& path);
 
 // True when `path` lies inside `dir` (both already normalised), comparing whole components.
 bool isWithin(const std::filesystem::path& path, const std::filesystem::path& dir);

@@ -10,7 +10,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { Key } from 'selenium-webdriver';
 import { binary, launch, frame, waitFor } from '../support/program.mjs';
-import { closeAndRestart, editorText, storedArticle, waitForArticle, waitForDialogSettled } from '../support/workbench.mjs';
+import { closeAndRestart, editorText, keptFileText, waitForArticle, waitForDialogSettled } from '../support/workbench.mjs';
 
 const bom = '\uFEFF';
 const docs = fs.mkdtempSync(path.join(process.env.TAVRIN_E2E_ARTIFACTS || '/tmp', 'docs-'));
@@ -55,6 +55,7 @@ async function pressInEditor(...keys) {
 const readBytes = (file) => fs.readFileSync(file, 'utf8');
 
 test('the program started with a file shows it, named in the title, with its pictures', async () => {
+  await waitForArticle(driver);
   await waitForEditor(postText, 'the file from the command line');
   await waitForTitle('post.md — Tavrin');
   await waitFor(() => app.windows().some((w) => w.title.includes('post.md')), 5000, 'the window title');
@@ -88,7 +89,7 @@ test('the mark and the file survive a restart, and the file can still be saved',
   await appendInEditor('after the save\n');
   await waitForTitle('● post.md — Tavrin');
   const text = await editorText(driver);
-  await waitFor(async () => (await storedArticle(driver)) === text, 5000, 'the article kept');
+  await waitFor(() => keptFileText(app, postPath) === text, 5000, 'the unsaved text kept for the file');
   await closeAndRestart(app);
   driver = app.driver;
   await waitForArticle(driver);
@@ -109,7 +110,7 @@ test('a read-only file gives the failure message and stays as it was', async () 
     const messages = app.messages().length;
     await driver.executeScript('saveArticle()');
     await waitFor(() => app.messages().length === messages + 1, 5000, 'the failure message');
-    assert.match(app.messages()[messages].text, /^保存失败：.*post\.md/);
+    assert.match(app.messages()[messages].text, /^保存失败：(文件是只读的|没有写入权限（EACCES）)$/);
     assert.equal(readBytes(postPath), before);
     await waitForTitle('● post.md — Tavrin');
   } finally {
@@ -253,24 +254,79 @@ test('a recent file that no longer exists is taken out of the list with a messag
   assert.equal(await driver.executeScript('return window.tavrin.recentFiles().then((l) => l.includes(arguments[0]))', gone), false);
 });
 
-test('a file changed while the program was closed is offered in the bar, not taken silently', async () => {
+test('a file changed while the program was closed with nothing unsaved opens as it is now', async () => {
   // The article's file vanished in the last test: leaving it asks.
   await openWithQuestion(otherPath);
   await answer('unsavedDiscardButton');
   await waitForEditor(readBytes(otherPath), 'the file opened');
   await waitForTitle('other.md — Tavrin');
-  const mine = await editorText(driver);
-  await waitFor(async () => (await storedArticle(driver)) === mine, 5000, 'the article kept');
   app.args = [];
   await app.stop();
   fs.writeFileSync(otherPath, 'written while closed\n');
   await app.start();
   driver = app.driver;
   await waitForArticle(driver);
-  await waitFor(barShown, 10000, 'the bar');
-  assert.equal(await editorText(driver), mine);
-  await waitForTitle('● other.md — Tavrin');
-  await driver.findElement({ id: 'reloadFileButton' }).click();
-  await waitForEditor('written while closed\n', 'the file\'s text');
+  await waitForEditor('written while closed\n', 'the file as it is now');
   await waitForTitle('other.md — Tavrin');
+  assert.equal(await barShown(), false);
+});
+
+// Unsaved changes kept over a restart, and the file changed meanwhile: the bar,
+// and a save asks before it replaces what the other program wrote.
+test('a file changed while the program was closed with unsaved changes shows the bar, and Ctrl+S asks', async () => {
+  await appendInEditor('mine, unsaved\n');
+  const mine = await editorText(driver);
+  await waitFor(() => keptFileText(app, otherPath) === mine, 5000, 'the unsaved text kept for the file');
+  await app.stop();
+  fs.appendFileSync(otherPath, 'x\n');
+  await app.start();
+  driver = app.driver;
+  await waitForArticle(driver);
+  await waitForEditor(mine, 'the unsaved text');
+  await waitFor(barShown, 10000, 'the bar');
+  await waitForTitle('● other.md — Tavrin');
+  await driver.executeScript('saveArticle()');
+  await waitFor(() => driver.executeScript(
+    'return document.getElementById("modal-unsaved").getAttribute("aria-hidden") === "false"'), 5000, 'the question');
+  await waitForDialogSettled(driver, 'modal-unsaved');
+  assert.match(await driver.executeScript('return document.getElementById("modal-unsaved-text").textContent'), /文件已在别处被修改/);
+  await answer('unsavedCancelButton');
+  assert.equal(readBytes(otherPath), 'written while closed\nx\n');
+  await driver.findElement({ id: 'reloadFileButton' }).click();
+  await waitForEditor('written while closed\nx\n', 'the file as it is now');
+  await waitForTitle('other.md — Tavrin');
+});
+
+// A version in another encoding is no text the editor can take: the bar says so, and
+// a save asks first.
+test('an outside change that is not UTF-8 shows its own bar and is never saved over silently', async () => {
+  await appendInEditor('more\n');
+  const gbk = Buffer.from([0xd6, 0xd0, 0xce, 0xc4, 0x0a]);
+  fs.writeFileSync(otherPath, gbk);
+  await waitFor(async () => (await barShown()) && (await driver.executeScript(
+    'return document.querySelector("#fileChangedBar span").textContent')) === '文件已在别处被修改，且不是 UTF-8 文本', 5000, 'the bar');
+  await driver.executeScript('saveArticle()');
+  await waitFor(() => driver.executeScript(
+    'return document.getElementById("modal-unsaved").getAttribute("aria-hidden") === "false"'), 5000, 'the question');
+  await waitForDialogSettled(driver, 'modal-unsaved');
+  await answer('unsavedCancelButton');
+  assert.deepEqual(fs.readFileSync(otherPath), gbk);
+  await driver.executeScript('saveArticle()');
+  await waitFor(() => driver.executeScript(
+    'return document.getElementById("modal-unsaved").getAttribute("aria-hidden") === "false"'), 5000, 'the question again');
+  await waitForDialogSettled(driver, 'modal-unsaved');
+  await answer('unsavedSaveButton');
+  const text = await editorText(driver);
+  await waitFor(() => readBytes(otherPath) === text, 5000, 'written over after the question');
+  await waitForTitle('other.md — Tavrin');
+});
+
+// An editor that empties the file before writing it: a change like any other.
+test('a file emptied elsewhere stays the article\'s file', async () => {
+  fs.writeFileSync(otherPath, '');
+  await waitForEditor('', 'the emptied file taken in');
+  await waitForTitle('other.md — Tavrin');
+  fs.writeFileSync(otherPath, 'filled again\n');
+  await waitForEditor('filled again\n', 'the next change taken in');
+  assert.equal(await driver.executeScript('return getArticleFile()'), otherPath);
 });

@@ -31,7 +31,7 @@ test('opening a Markdown file replaces the article with an empty undo history', 
   await driver.findElement({ id: 'titlebar-title' }).click();
   await driver.findElement({ id: 'mainOpenFileLink' }).click();
   await waitFor(async () => (await editorText(driver)) === fileText, 5000, 'the file in the editor');
-  await waitFor(async () => (await storedArticle(driver)) === fileText, 5000, 'the file stored');
+  await waitFor(async () => (await driver.executeScript('return getArticleFile()')) === mdPath, 5000, 'the file taken as the article\'s');
   assert.equal(await frame(driver, 'leftFrame').execute('return editor.historySize().undo'), 0);
   // The menu it was chosen from stays open.
   assert.equal(await driver.executeScript('return getComputedStyle(mainMenu).display'), 'block');

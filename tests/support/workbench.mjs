@@ -26,6 +26,22 @@ export function storedArticle(driver) {
   return driver.executeScript('return localStorage.getItem("lastArticle")');
 }
 
+// The unsaved text the host keeps for the article file `file` in `app`'s profile, or null.
+export function keptFileText(app, file) {
+  const folder = path.join(app.dataDir, 'recovery');
+  if (!fs.existsSync(folder)) return null;
+  for (const name of fs.readdirSync(folder)) {
+    if (!name.endsWith('.json')) continue;
+    try {
+      const record = JSON.parse(fs.readFileSync(path.join(folder, name), 'utf8'));
+      if (record.file === file) return record.text;
+    } catch {
+      // being replaced just now
+    }
+  }
+  return null;
+}
+
 // Starts recording every message the preview frame receives, as window.seen there.
 export function recordPreviewMessages(driver) {
   return frame(driver, 'rightFrame').execute(`

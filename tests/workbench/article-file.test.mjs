@@ -22,12 +22,22 @@ test('a file\'s text as the editor holds it', () => {
   const cases = [
     ['plain\n', 'plain\n'],
     ['\uFEFF# mark\r\nline\r\n', '# mark\nline\n'],
-    ['old mac\rline', 'old mac\nline'],
-    ['mixed\r\nand\nlone\r', 'mixed\nand\nlone\n'],
+    ['a lone\rreturn stays', 'a lone\rreturn stays'],
+    ['mixed\r\nand\nlone\r', 'mixed\nand\nlone\r'],
     ['inner \uFEFF stays', 'inner \uFEFF stays'],
     ['', ''],
   ];
   for (const [file, editor] of cases) assert.equal(page.editorTextOf(file), editor, JSON.stringify(file));
+});
+
+test('two stamps are the same version when both are missing or hold the same bytes', () => {
+  const { page } = articleFilePage();
+  const a = { exists: true, size: 4, modified: '1', hash: 'h1' };
+  assert.equal(page.sameFileVersion(a, { ...a, modified: '2' }), true);
+  assert.equal(page.sameFileVersion(a, { ...a, hash: 'h2' }), false);
+  assert.equal(page.sameFileVersion(a, { exists: false }), false);
+  assert.equal(page.sameFileVersion({ exists: false }, { exists: false }), true);
+  assert.equal(page.sameFileVersion(null, a), false);
 });
 
 test('the window title names the file and marks unsaved changes', () => {

@@ -5,7 +5,8 @@
 // copy for the pages that read it before the host has answered.
 //
 // The editor works on text with "\n" line breaks and no byte-order mark; the file
-// keeps its own form, which the host puts back when it saves (files/text_save.h).
+// keeps its own form (each unedited line its own ending), which the host puts back
+// when it saves (files/text_save.h).
 
 import { bridge } from '../utils.js';
 import { folderOfPath, setArticleFolder } from './local-image-address.js';
@@ -96,10 +97,19 @@ export async function restoreArticleFile() {
 // ---------------------------------------------------------------------------
 // Pure helpers
 
-// A file's text as the editor holds it: no byte-order mark, "\n" line breaks.
+// A file's text as the editor holds it: no byte-order mark, "\n" line breaks. A
+// lone "\r" is no line break (the editor breaks lines at "\n" only) and stays.
 export function editorTextOf(fileText) {
   const text = fileText.startsWith('\uFEFF') ? fileText.slice(1) : fileText;
-  return text.replace(/\r\n?/g, '\n');
+  return text.replace(/\r\n/g, '\n');
+}
+
+// Whether two of the host's file stamps name the same version: both missing, or
+// the same bytes (a file only touched is the same version).
+export function sameFileVersion(a, b) {
+  if (!a || !b || typeof a !== 'object' || typeof b !== 'object') return false;
+  if (a.exists !== b.exists) return false;
+  return !a.exists || (a.size === b.size && a.hash === b.hash);
 }
 
 export function fileNameOf(path) {

@@ -23,6 +23,9 @@ const editor = CodeMirror(document.body, {
   indentUnit: 2,
   lineWrapping: true,
   readOnly: false,
+  // Lines break at "\n" only: a lone "\r" in a file is kept (shown as a mark), never
+  // made a line break that the next save would write.
+  lineSeparator: '\n',
 });
 useEditor(editor);
 const search = findReplace(editor);

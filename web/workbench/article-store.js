@@ -8,10 +8,14 @@
 // both copies in turns, and each may end up with the other's text; at start the
 // newer copy is taken.
 //
+// This is the article with no file behind it. The unsaved text of an article file
+// is kept by the host per file (`keepRecovery`), through the same queue.
+//
 // The editor reports the whole text at every keystroke. At most one write is on
-// its way at a time; changes made meanwhile wait, and only the latest of them is
-// written next. So typing into a large article costs one write at a time, and the
-// last text is always the one that ends up kept.
+// its way at a time; changes made meanwhile wait, and only the latest of them for
+// each copy (the article of its own, each file's) is written next. So typing into
+// a large article costs one write at a time, and the last text is always the one
+// that ends up kept.
 
 import { bridge, setLastArticle } from '../utils.js';
 import { errorText, reportFailure, showMessage } from '../core/message-box.js';
@@ -19,7 +23,7 @@ import { STORED_KEYS } from '../core/stored-keys.js';
 
 export const articleKeeping = {
   writing: null, // the promise of the write on its way, or null
-  waiting: null, // { text, time } of the latest change not yet sent, or null
+  waiting: new Map(), // per copy ('' for the article of its own, else the file's path): the latest write not yet sent
   failed: false, // the last write failed and the writer was told
 };
 
@@ -35,16 +39,28 @@ export const articleTimeKey = STORED_KEYS.lastArticleTime;
 export function keepArticle(text) {
   const time = Date.now();
   keepArticleInLocalStorage(text, time);
-  articleKeeping.waiting = { text, time };
+  queueKeeping('', () => bridge().keepArticle(text, time));
+}
+
+// The unsaved text of the article file at `path`, based on the file's version
+// `stamp`; null once nothing is unsaved, which drops the kept copy.
+export function keepFileArticle(path, text, stamp) {
+  const time = Date.now();
+  queueKeeping(path, () => (text === null ? bridge().dropRecovery(path) : bridge().keepRecovery(path, text, stamp, time)));
+}
+
+function queueKeeping(copy, write) {
+  articleKeeping.waiting.delete(copy);
+  articleKeeping.waiting.set(copy, write);
   if (!articleKeeping.writing) articleKeeping.writing = writeWaitingArticle();
 }
 
 export async function writeWaitingArticle() {
-  while (articleKeeping.waiting !== null) {
-    const { text, time } = articleKeeping.waiting;
-    articleKeeping.waiting = null;
+  while (articleKeeping.waiting.size > 0) {
+    const [copy, write] = articleKeeping.waiting.entries().next().value;
+    articleKeeping.waiting.delete(copy);
     try {
-      await bridge().keepArticle(text, time);
+      await write();
       articleKeeping.failed = false;
     } catch (error) {
       reportArticleNotKept(error);
