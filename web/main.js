@@ -27,6 +27,8 @@ import { openRecentFile, showRecentMenu } from './workbench/recent-files.js';
 import { MESSAGE_TYPES } from './core/message-types.js';
 import { buildDraftDialog, getDraftCallTimeoutMs, openDraftDialog, setDraftCallTimeoutMs } from './draft/dialog.js';
 import { STORED_KEYS } from './core/stored-keys.js';
+import { defaultArticleStyle, readArticleStyle } from './core/article-style-settings.js';
+import { buildArticleStylePanel, hideArticleStylePanel, toggleArticleStylePanel } from './workbench/article-style-panel.js';
 
 let selectedTheme = 'gzh_default';
 let codeblockSettings = getCodeblockSettings();
@@ -103,6 +105,7 @@ function onFrameMessage(event) {
   if (data.clicked === true && data.type === undefined) {
     if (clickNoticeFrames.includes(sender)) {
       hideThemeOverlay();
+      hideArticleStylePanel();
       hideMenu();
     }
     return;
@@ -216,8 +219,9 @@ async function onUpdate() {
 }
 
 // Gives the preview the text of theme `themeId` (by default the one selected once the
-// highlight sheet is read) and the highlight sheet of `settings`, with the preview
-// mode when asked, then schedules the pre-flight check.
+// highlight sheet is read), the highlight sheet of `settings` and, on WeChat, the
+// writer's article style, with the preview mode when asked, then schedules the
+// pre-flight check.
 async function sendPreviewStyles(settings, { themeId, withPreviewMode = false } = {}) {
   const highlightCss = await fetchAssetText(highlightSheetPath(settings.hightlightTheme));
   const themeValue = await themeTextForPreview(themeId ?? selectedTheme, customThemeContent);
@@ -227,6 +231,7 @@ async function sendPreviewStyles(settings, { themeId, withPreviewMode = false } 
     ...(withPreviewMode ? { previewMode } : {}),
     themeValue,
     codeblockSettings: settings,
+    articleStyle: platform === 'gzh' ? readArticleStyle() : defaultArticleStyle,
   });
   schedulePreflightCheck();
 }
@@ -273,8 +278,9 @@ function onFootnoteChange(button) {
 async function changePlatform(selectedPlatform) {
   hideMenu();
   hideThemeOverlay();
+  hideArticleStylePanel();
   const onGzh = selectedPlatform === 'gzh';
-  for (const id of ['gzhThemeButton', 'exportImageButton', 'draftPublishButton']) {
+  for (const id of ['gzhThemeButton', 'articleStyleButton', 'exportImageButton', 'draftPublishButton']) {
     document.getElementById(id).style.display = onGzh ? '' : 'none';
   }
   platform = selectedPlatform;
@@ -306,7 +312,15 @@ function markSelectedTheme() {
 // controller's state they read (and some set); nothing else is global here.
 const pageSurface = {
   frameWindow, postToFrame, showMessage, messageHandlers, onUpdate, onContentChange,
-  onPeviewModeChange, onFootnoteChange, changePlatform, changeTheme, displayThemeOverlay, hideThemeOverlay,
+  onPeviewModeChange, onFootnoteChange, changePlatform, changeTheme, hideThemeOverlay,
+  displayThemeOverlay: () => {
+    hideArticleStylePanel();
+    displayThemeOverlay();
+  },
+  toggleArticleStylePanel: () => {
+    hideThemeOverlay();
+    toggleArticleStylePanel();
+  },
   hideMenu, openMarkdownFile, openSettings, saveSettings, saveArticle, saveArticleAs, openRecentFile, showRecentMenu,
   reloadChangedFile, keepMyVersion, getArticleFile, isArticleUnsaved,
   loadCustomThemes, showCssEditor, saveCustomTheme, deleteCustomTheme, openCssFile,
@@ -352,6 +366,7 @@ setPreflightSource(() => ({
   content, platform, footnotes: isFootnotes, preview: frameWindow('rightFrame'), editorPane: frameWindow('leftFrame'),
 }));
 bindHelpBubble();
+buildArticleStylePanel(() => onUpdate().catch((error) => reportReadError(error, 'Error reading file')));
 buildPreflightElements();
 buildDraftDialog(() => ({
   content, preflight: currentPreflightResult(), preview: frameWindow('rightFrame'), modalOptions,

@@ -22,13 +22,11 @@ import { installQuickFormulaSearch, mayHoldFormula, quickFormulaSearch } from '.
 import { createArticlePatcher } from './preview/article-patch.js';
 import { formulaCache, globalTexEffect } from './core/formula-cache.js';
 import { createRetrySchedule, currentImageRetrySchedule, retryFailedImages, setImageRetrySchedule } from './render/image-retry.js';
-import { boundedThemeText, holdsBoundedStyles, showNestingNotice } from './core/style-nesting.js';
+import { holdsBoundedStyles, showNestingNotice } from './core/style-nesting.js';
 import { createArticleUpdates } from './render/render-hold.js';
 import { createRenderQueue } from './render/render-queue.js';
 import { carryLocalImages, showLocalImages } from './preview/local-images.js';
-import { exceedsNestingDepth, maxThemeSheetLength } from './core/theme-limits.js';
-import { CSS_NESTING_LIMIT } from './core/css-nesting-bound.js';
-import { ThemeTooComplexError, modifyCodeblockCss, replaceCSSVariables } from './render/theme-preparation.js';
+import { createStyleLayers } from './preview/style-layers.js';
 import frontMatter from './vendor/marked/front-matter+esm.js';
 import { mathJaxConfig } from './core/mathjax-config.js';
 import { localImageUrl } from './core/local-image-address.js';
@@ -46,13 +44,7 @@ import { diagramTheme } from './render/diagram-source.js';
 // The typesetter reads its configuration when it loads, after this module.
 window.MathJax = mathJaxConfig;
 
-let customCss = '';
-let highlightCss = '';
-let codeblockSettings = getCodeblockSettings();
-let macStyle = false;
 let postprocessMarkdown = '';
-// Whether the current theme lost rules to the nesting bound (core/style-nesting.js).
-let themeNestingDropped = false;
 
 // The configured parser, and the incremental converter that gives the same HTML as its
 // parse, reusing the work on unchanged blocks.
@@ -224,7 +216,7 @@ function showConversion(result) {
 }
 
 function updateNestingNotice() {
-  showNestingNotice({ article: holdsBoundedStyles(document.getElementById('tavrin')), theme: themeNestingDropped });
+  showNestingNotice({ article: holdsBoundedStyles(document.getElementById('tavrin')), theme: layerState.themeNestingDropped });
 }
 
 // Content messages: converted off this thread, the latest text first (render/render-queue.js),
@@ -323,97 +315,28 @@ function hideRenderNotice() {
 }
 
 // ---------------------------------------------------------------------------
-// Style layers: one element each in the head, replaced by id and appended last.
+// Style layers (preview/style-layers.js states their rules)
 
-function removeLayer(id) {
-  const element = document.getElementById(id);
-  if (element) element.remove();
-}
-
-function setStylesheet(id, href) {
-  const link = document.createElement('link');
-  link.id = id;
-  link.rel = 'stylesheet';
-  link.href = href;
-  // Formulas typeset before the sheet arrived were measured without it.
-  link.addEventListener('load', () => formulaCache.forgetAll());
-  document.head.appendChild(link);
-}
-
-function setStyleText(id, text) {
-  const style = document.createElement('style');
-  style.id = id;
-  style.textContent = text;
-  document.head.appendChild(style);
-}
-
-function setPreviewMode(href) {
-  formulaCache.forgetAll();
-  removeLayer('style');
-  setStylesheet('style', href);
-}
-
-function setHighlight(css) {
-  formulaCache.forgetAll();
-  removeLayer('hljs');
-  setStyleText('hljs', css);
-  highlightCss = css;
-}
-
-// Throws ThemeTooComplexError for a theme too large or nested too deep to prepare in
-// good time (the parser slows down sharply with nesting in values).
-function prepareTheme(css, settings) {
-  if (css.length > maxThemeSheetLength || exceedsNestingDepth(css, CSS_NESTING_LIMIT, '([')) {
-    throw new ThemeTooComplexError();
-  }
-  const resolved = replaceCSSVariables(css);
-  try {
-    return modifyCodeblockCss(resolved, settings.fontSize, settings.fontFamily);
-  } catch (error) {
-    console.warn('代码块字体设置未能应用', error);
-    return resolved;
-  }
-}
-
-// A theme that cannot be prepared is not applied, and the preview says that the theme,
-// not the article, is at fault.
-function setCustomTheme(css) {
-  formulaCache.forgetAll();
-  removeLayer('theme');
-  hideNotice('theme-notice');
-  themeNestingDropped = false;
-  try {
-    // Measured before bounding, which reads the whole text.
-    if (css.length > maxThemeSheetLength) throw new ThemeTooComplexError();
-    const theme = boundedThemeText(css, (text) => prepareTheme(text, codeblockSettings));
-    customCss = theme.text;
-    themeNestingDropped = theme.dropped;
-  } catch (error) {
-    console.warn('主题未能应用', error);
-    customCss = '';
-    showNotice('theme-notice',
-      '当前主题过大或过于复杂，无法在合理的时间内准备好，预览没有使用它。请换一个主题，或在主题编辑器中删除它。', true);
-  }
-  setStyleText('theme', customCss);
-  updateNestingNotice();
-  drawDiagrams();
-}
-
-function setCodeblockSettings(settings) {
-  if (settings !== null && typeof settings === 'object') {
-    codeblockSettings = { ...defaultCodeblockSettings, ...settings };
-  }
-  macStyle = codeblockSettings.isMacStyle === true;
-  if (macStyle || document.getElementById('macStyle')) formulaCache.forgetAll();
-  removeLayer('macStyle');
-  if (macStyle) setStylesheet('macStyle', 'mac_style.css');
-}
+const styleLayers = createStyleLayers({
+  document,
+  formulaCache,
+  notices: { show: showNotice, hide: hideNotice },
+  themeApplied: () => {
+    updateNestingNotice();
+    drawDiagrams();
+  },
+  codeblockSettings: getCodeblockSettings(),
+  defaults: defaultCodeblockSettings,
+});
+const layerState = styleLayers.state;
+const { setPreviewMode, setCustomTheme } = styleLayers;
 
 function onUpdate(data) {
   if (data.content) requestRender(data.content);
-  if (data.highlightCss) setHighlight(data.highlightCss);
+  if (data.highlightCss) styleLayers.setHighlight(data.highlightCss);
   if (data.previewMode) setPreviewMode(data.previewMode);
-  setCodeblockSettings(data.codeblockSettings);
+  styleLayers.setCodeblockSettings(data.codeblockSettings);
+  styleLayers.setArticleStyle(data.articleStyle);
   // Last, so the theme is prepared with the settings that this message brought.
   if (data.themeValue) setCustomTheme(data.themeValue);
 }
@@ -448,7 +371,7 @@ document.addEventListener('click', () => postToParent({ clicked: true }));
 window.addEventListener('load', () => postToParent({ type: MESSAGE_TYPES.previewReady }));
 
 setPreviewSource(() => ({
-  customCss, highlightCss, macStyle, postprocessMarkdown, revertImages, carryLocalImages,
+  customCss: layerState.customCss, highlightCss: layerState.highlightCss, macStyle: layerState.macStyle, postprocessMarkdown, revertImages, carryLocalImages,
   diagramsSettled: () => diagramDrawer.settled(),
 }));
 
@@ -461,10 +384,11 @@ Object.assign(window, {
   bridge, downloadImage, getCodeblockSettings, localImageUrl,
 });
 exposePageState({
-  customCss: [() => customCss, (value) => { customCss = value; }],
-  highlightCss: [() => highlightCss, (value) => { highlightCss = value; }],
-  codeblockSettings: [() => codeblockSettings, (value) => { codeblockSettings = value; }],
-  macStyle: [() => macStyle, (value) => { macStyle = value; }],
+  customCss: [() => layerState.customCss, (value) => { layerState.customCss = value; }],
+  highlightCss: [() => layerState.highlightCss, (value) => { layerState.highlightCss = value; }],
+  codeblockSettings: [() => layerState.codeblockSettings, (value) => { layerState.codeblockSettings = value; }],
+  macStyle: [() => layerState.macStyle, (value) => { layerState.macStyle = value; }],
+  articleStyle: [() => layerState.articleStyle],
   isScrollingFromScript: [scrollingFromScript, setScrollingFromScript],
   postprocessMarkdown: [() => postprocessMarkdown, (value) => { postprocessMarkdown = value; }],
   useIncrementalRender: [() => useIncrementalRender, (value) => { useIncrementalRender = value; }],

@@ -93,3 +93,19 @@ export function waitForDialogSettled(driver, id) {
     'return document.getElementById(arguments[0]).getAnimations({ subtree: true }).length === 0', id),
   5000, `the dialog ${id} to settle`);
 }
+
+// Marks the current theme layer, so that its replacement can be told apart.
+export function markThemeLayer(driver) {
+  return frame(driver, 'rightFrame').execute(`
+    const layer = document.getElementById('theme');
+    if (layer) layer.setAttribute('data-old', '');`);
+}
+
+// Waits until the theme layer marked by `markThemeLayer` has been replaced by a non-empty
+// one over a rendered article.
+export function waitForNewThemeLayer(driver, what) {
+  return waitFor(() => frame(driver, 'rightFrame').execute(`
+    const layer = document.getElementById('theme');
+    return Boolean(layer) && !layer.hasAttribute('data-old') && layer.textContent !== '' &&
+      Boolean(document.querySelector('#tavrin h2'));`), 10000, `the theme layer of ${what}`);
+}

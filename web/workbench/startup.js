@@ -40,6 +40,7 @@ export function start(page) {
   bindClick('more-button', () => showMoreMenu());
 
   bindClick('gzhThemeButton', () => page.displayThemeOverlay());
+  bindClick('articleStyleButton', () => page.toggleArticleStylePanel());
   bindClick('previewModeButton', (button) => page.onPeviewModeChange(button));
   bindClick('footnoteButton', (button) => page.onFootnoteChange(button));
   bindClick('exportImageButton', () => page.exportLongImage());
