@@ -35,6 +35,8 @@ let codeblockSettings = getCodeblockSettings();
 let previewMode = 'style.css';
 let content = '';
 let isFootnotes = false;
+// The WeChat dark-mode preview (preview/dark-preview.js); only while WeChat is the platform.
+let isDarkPreview = false;
 let platform = 'gzh';
 let leftReady = false;
 let rightReady = false;
@@ -233,6 +235,7 @@ async function sendPreviewStyles(settings, { themeId, withPreviewMode = false } 
     codeblockSettings: settings,
     articleStyle: platform === 'gzh' ? readArticleStyle() : defaultArticleStyle,
   });
+  postToFrame('rightFrame', { type: MESSAGE_TYPES.darkPreviewChange, on: isDarkPreview && platform === 'gzh' });
   schedulePreflightCheck();
 }
 
@@ -273,6 +276,13 @@ function onFootnoteChange(button) {
   }
 }
 
+function onDarkPreviewChange(button) {
+  isDarkPreview = !isDarkPreview;
+  button.classList.toggle('active', isDarkPreview);
+  button.setAttribute('aria-pressed', String(isDarkPreview));
+  postToFrame('rightFrame', { type: MESSAGE_TYPES.darkPreviewChange, on: isDarkPreview });
+}
+
 // ---- Platforms and themes ---------------------------------------------------------
 
 async function changePlatform(selectedPlatform) {
@@ -280,7 +290,7 @@ async function changePlatform(selectedPlatform) {
   hideThemeOverlay();
   hideArticleStylePanel();
   const onGzh = selectedPlatform === 'gzh';
-  for (const id of ['gzhThemeButton', 'articleStyleButton', 'exportImageButton', 'draftPublishButton']) {
+  for (const id of ['gzhThemeButton', 'articleStyleButton', 'darkPreviewButton', 'exportImageButton', 'draftPublishButton']) {
     document.getElementById(id).style.display = onGzh ? '' : 'none';
   }
   platform = selectedPlatform;
@@ -312,7 +322,7 @@ function markSelectedTheme() {
 // controller's state they read (and some set); nothing else is global here.
 const pageSurface = {
   frameWindow, postToFrame, showMessage, messageHandlers, onUpdate, onContentChange,
-  onPeviewModeChange, onFootnoteChange, changePlatform, changeTheme, hideThemeOverlay,
+  onPeviewModeChange, onFootnoteChange, onDarkPreviewChange, changePlatform, changeTheme, hideThemeOverlay,
   displayThemeOverlay: () => {
     hideArticleStylePanel();
     displayThemeOverlay();
@@ -334,6 +344,7 @@ exposePageState({
   selectedTheme: [() => selectedTheme, (value) => { selectedTheme = value; }],
   codeblockSettings: [() => codeblockSettings, (value) => { codeblockSettings = value; }],
   previewMode: [() => previewMode, (value) => { previewMode = value; }],
+  isDarkPreview: [() => isDarkPreview],
   content: [() => content, (value) => { content = value; }],
   platform: [() => platform, (value) => { platform = value; }],
   leftReady: [() => leftReady, (value) => { leftReady = value; }],

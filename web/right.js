@@ -27,6 +27,8 @@ import { createArticleUpdates } from './render/render-hold.js';
 import { createRenderQueue } from './render/render-queue.js';
 import { carryLocalImages, showLocalImages } from './preview/local-images.js';
 import { createStyleLayers } from './preview/style-layers.js';
+import { createDarkPreview } from './preview/dark-preview.js';
+import { styleRulesOf } from './publish/gzh.js';
 import frontMatter from './vendor/marked/front-matter+esm.js';
 import { mathJaxConfig } from './core/mathjax-config.js';
 import { localImageUrl } from './core/local-image-address.js';
@@ -213,6 +215,7 @@ function showConversion(result) {
   retryFailedImages(article, (image, copy) => imageMarkup.set(copy, imageMarkup.get(image)));
   updateNestingNotice();
   drawDiagrams();
+  darkPreview.schedule();
 }
 
 function updateNestingNotice() {
@@ -331,6 +334,17 @@ const styleLayers = createStyleLayers({
 const layerState = styleLayers.state;
 const { setPreviewMode, setCustomTheme } = styleLayers;
 
+// WeChat's dark mode over the article, from the rules the WeChat copy writes inline, in
+// the order of their layers in the head.
+const darkPreview = createDarkPreview({
+  document,
+  readRules: () => {
+    const layers = [['theme', layerState.customCss], ['hljs', layerState.highlightCss]];
+    const position = (id) => [...document.head.children].indexOf(document.getElementById(id));
+    return styleRulesOf(layers.sort((a, b) => position(a[0]) - position(b[0])).map(([, text]) => text));
+  },
+});
+
 function onUpdate(data) {
   if (data.content) requestRender(data.content);
   if (data.highlightCss) styleLayers.setHighlight(data.highlightCss);
@@ -339,6 +353,7 @@ function onUpdate(data) {
   styleLayers.setArticleStyle(data.articleStyle);
   // Last, so the theme is prepared with the settings that this message brought.
   if (data.themeValue) setCustomTheme(data.themeValue);
+  darkPreview.restyle();
 }
 
 reportScrolls(postToParent);
@@ -353,6 +368,7 @@ const messageHandlers = {
     if (data.previewMode) setPreviewMode(data.previewMode);
   },
   [MESSAGE_TYPES.footnoteChange]: () => requestFootnotes(),
+  [MESSAGE_TYPES.darkPreviewChange]: (data) => darkPreview.setOn(data.on === true),
 };
 
 // Only the parent (the main page) drives this page. Opened on its own, the page is its
@@ -398,6 +414,7 @@ exposePageState({
   // Diagrams drawn so far, and whether a pass of drawing is running.
   diagramDrawCount: [() => diagramDrawer.draws()],
   diagramsDrawing: [() => diagramDrawer.busy()],
+  darkPreviewOn: [() => darkPreview.isOn()],
   // A benchmark replaces it to time each conversion shown.
   showConversion: [() => showConversion, (replacement) => { showConversion = replacement; }],
 });

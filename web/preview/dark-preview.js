@@ -1,0 +1,212 @@
+// The WeChat dark-mode preview: while on, the preview shows the article as WeChat's reader
+// shows the WeChat copy in dark mode. WeChat converts only the copy's inline declarations
+// (core/wechat-darkmode.js), so each top-level block of the article is copied, its rules
+// written inline as the WeChat copy writes them (publish/inline-rules.js), its
+// pseudo-elements taken as the real elements the copy makes of them, and the pass run on
+// that; what it changes is put on the preview's own elements through one style layer
+// (`darkmode`) of rules addressed by position, with !important as the reader writes them.
+// The article itself is never touched, so copies, the draft and exports stay light.
+//
+// Blocks are converted once and kept by element: a patched render converts only the new
+// blocks, and an article change (typesetting, footnotes) drops the blocks it touched.
+// Formulas and drawn diagrams (SVG) are left as WeChat leaves them; images keep their pixels.
+
+import { convertDarkTree, darkPage } from '../core/wechat-darkmode.js';
+import { inlineRuleSteps } from '../publish/inline-rules.js';
+import { pseudoDeclarationMap } from '../publish/pseudo-element.js';
+import { runSteps } from '../preflight/steps.js';
+import { rgbText } from '../core/colour.js';
+
+const LAYER_ID = 'darkmode';
+// Parts that the pass leaves alone and that are not walked.
+const untouched = new Set(['svg', 'mjx-container', 'script', 'style']);
+
+function ownText(element) {
+  for (const node of element.childNodes) if (node.nodeType === 3 && node.data.trim() !== '') return true;
+  return false;
+}
+
+function inlineDeclarations(element) {
+  const style = element.style;
+  const found = [];
+  if (!style) return found;
+  for (let i = 0; i < style.length; i += 1) found.push([style[i], style.getPropertyValue(style[i])]);
+  return found;
+}
+
+function pseudoRecord(entries, side, path) {
+  if (!entries || entries.length === 0) return null;
+  const map = pseudoDeclarationMap(entries);
+  const content = map.get('content');
+  if (content === undefined || /^\s*(none|normal)\s*$/.test(content)) return null;
+  const declarations = [...map].filter(([property]) => property !== 'content')
+    .map(([property, value]) => [property, value.replace(/\s*!important\s*$/, '')]);
+  const text = /["'][^"']+["']/.test(content);
+  return { tag: 'section', declarations, attributes: {}, text, children: [], target: { path, pseudo: side } };
+}
+
+// The record tree of a copied element, each record knowing where its element lies
+// (child indices from the block).
+function recordTree(element, pseudo, path) {
+  const children = [];
+  let index = 0;
+  for (let child = element.firstElementChild; child; child = child.nextElementSibling, index += 1) {
+    const childPath = [...path, index];
+    if (untouched.has(child.localName)) continue;
+    children.push(recordTree(child, pseudo, childPath));
+  }
+  const sides = pseudo.get(element);
+  const before = sides && pseudoRecord(sides.before, 'before', path);
+  const after = sides && pseudoRecord(sides.after, 'after', path);
+  if (before) children.unshift(before);
+  if (after) children.push(after);
+  return {
+    tag: element.localName,
+    declarations: inlineDeclarations(element),
+    attributes: { bgcolor: element.getAttribute('bgcolor'), color: element.getAttribute('color') },
+    text: ownText(element),
+    children,
+    target: { path, pseudo: null },
+  };
+}
+
+// What the pass changes in one block, as [{ path, pseudo, declarations }] (an empty path
+// with `root` for the article itself).
+export function convertBlock(article, block, rules) {
+  const shell = article.cloneNode(false);
+  const copy = block.cloneNode(true);
+  shell.appendChild(copy);
+  const { pseudo } = runSteps(inlineRuleSteps(shell, rules, true));
+  const blockRecord = recordTree(copy, pseudo, []);
+  const rootRecord = {
+    tag: 'section',
+    declarations: inlineDeclarations(shell),
+    attributes: {},
+    text: ownText(shell),
+    children: [blockRecord],
+    target: { root: true, path: [], pseudo: null },
+  };
+  const changes = convertDarkTree(rootRecord);
+  const found = [];
+  for (const [record, declarations] of changes) found.push({ ...record.target, declarations });
+  return found;
+}
+
+function selectorOf(blockIndex, { root, path, pseudo }) {
+  if (root) return '#tavrin';
+  const steps = [blockIndex, ...path].map((index) => `>:nth-child(${index + 1})`).join('');
+  return `#tavrin${steps}${pseudo ? `::${pseudo}` : ''}`;
+}
+
+function ruleText(selector, declarations) {
+  return `${selector}{${declarations.map(([property, value]) => `${property}:${value} !important`).join(';')}}`;
+}
+
+// `document`: the preview's; `readRules()`: the combined rule list of the sheets in force
+// (css-rules.js), as the WeChat copy uses them.
+export function createDarkPreview({ document, readRules }) {
+  let on = false;
+  let blocks = new WeakMap();
+  let observed = null;
+  let rules = null;
+  let scheduled = false;
+  const observer = new MutationObserver((records) => {
+    forgetTouched(records);
+    schedule();
+  });
+
+  function forgetTouched(records) {
+    for (const record of records) {
+      let node = record.target;
+      while (node && node.parentNode !== observed) node = node.parentNode;
+      if (node) blocks.delete(node);
+    }
+  }
+
+  function layer() {
+    let element = document.getElementById(LAYER_ID);
+    if (!element) {
+      element = document.createElement('style');
+      element.id = LAYER_ID;
+    }
+    // Always last, over every other layer.
+    if (element !== document.head.lastElementChild) document.head.appendChild(element);
+    return element;
+  }
+
+  function schedule() {
+    if (!on || scheduled) return;
+    scheduled = true;
+    requestAnimationFrame(() => {
+      scheduled = false;
+      refresh();
+    });
+  }
+
+  // Converts the blocks not yet converted and writes the layer.
+  function refresh() {
+    if (!on) return;
+    const article = document.getElementById('tavrin');
+    if (article !== observed) {
+      observer.disconnect();
+      blocks = new WeakMap();
+      observed = article;
+      if (article) observer.observe(article, { subtree: true, childList: true, attributes: true, characterData: true });
+    } else {
+      forgetTouched(observer.takeRecords());
+    }
+    const base = `body{background:${rgbText(darkPage.background)} !important}#tavrin{color:${rgbText(darkPage.text)} !important;box-shadow:none !important}`;
+    if (!article) {
+      layer().textContent = base;
+      return;
+    }
+    if (!rules) rules = readRules();
+    const texts = [base];
+    let index = 0;
+    let rootRule = null;
+    for (let block = article.firstElementChild; block; block = block.nextElementSibling, index += 1) {
+      let converted = blocks.get(block);
+      if (!converted) {
+        try {
+          converted = convertBlock(article, block, rules);
+        } catch (error) {
+          console.warn('深色预览转换失败', error);
+          converted = [];
+        }
+        blocks.set(block, converted);
+      }
+      for (const change of converted) {
+        const text = ruleText(selectorOf(index, change), change.declarations);
+        if (change.root) rootRule = text;
+        else texts.push(text);
+      }
+    }
+    if (rootRule) texts.splice(1, 0, rootRule);
+    const sheet = texts.join('\n');
+    const element = layer();
+    if (element.textContent !== sheet) element.textContent = sheet;
+  }
+
+  // The theme or another layer changed: every block is converted again.
+  function restyle() {
+    rules = null;
+    blocks = new WeakMap();
+    if (on) refresh();
+  }
+
+  function setOn(value) {
+    on = Boolean(value);
+    if (on) {
+      observed = null;
+      refresh();
+    } else {
+      observer.disconnect();
+      observed = null;
+      blocks = new WeakMap();
+      const element = document.getElementById(LAYER_ID);
+      if (element) element.remove();
+    }
+  }
+
+  return { setOn, schedule, restyle, isOn: () => on };
+}
