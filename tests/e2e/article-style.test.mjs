@@ -5,7 +5,7 @@
 import test, { after, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { launch, frame, waitFor } from '../support/program.mjs';
-import { markThemeLayer, waitForArticle, waitForNewThemeLayer } from '../support/workbench.mjs';
+import { markThemeLayer, waitForArticle, waitForNewThemeLayer, wechatCopy } from '../support/workbench.mjs';
 import { builtinThemes } from '../../web/utils.js';
 import { colourPattern, colourOfMatch, rgbToHsl } from '../../web/core/colour.js';
 import { neutralChroma, recolour, themeAccent } from '../../web/render/article-style.js';
@@ -43,14 +43,6 @@ async function openPanel(driver) {
   if (await driver.executeScript('return document.getElementById("articleStylePanel").hidden')) {
     await driver.findElement({ id: 'articleStyleButton' }).click();
   }
-}
-
-async function wechatCopy(driver) {
-  const html = await preview(driver).executeAsync(`
-    const done = arguments[0];
-    getContentForGzh().then(done, (error) => done({ error: String(error) }));`);
-  assert.equal(typeof html, 'string', JSON.stringify(html));
-  return html;
 }
 
 // Every colour-bearing attribute of the copy, element by element: [where, text, whether

@@ -5,7 +5,7 @@
 import test, { after, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { launch, frame, waitFor } from '../support/program.mjs';
-import { markThemeLayer, waitForArticle, waitForNewThemeLayer } from '../support/workbench.mjs';
+import { markThemeLayer, waitForArticle, waitForNewThemeLayer, wechatCopy } from '../support/workbench.mjs';
 import { convertDarkTree, darkTextColours } from '../../web/core/wechat-darkmode.js';
 import { parseColour, rgbText } from '../../web/core/colour.js';
 
@@ -14,14 +14,6 @@ after(() => app.quit());
 before(() => waitForArticle(app.driver));
 
 const preview = (driver) => frame(driver, 'rightFrame');
-
-async function wechatCopy(driver) {
-  const html = await preview(driver).executeAsync(`
-    const done = arguments[0];
-    getContentForGzh().then(done, (error) => done({ error: String(error) }));`);
-  assert.equal(typeof html, 'string', JSON.stringify(html));
-  return html;
-}
 
 async function chooseTheme(driver, id) {
   await markThemeLayer(driver);
@@ -123,4 +115,18 @@ test('typing with the toggle on converts the new block only, and the toggle goes
   await driver.executeAsyncScript('changePlatform("gzh").then(() => arguments[0]())');
   await waitFor(() => preview(driver).execute('return Boolean(document.getElementById("darkmode"))'), 5000, 'the dark layer back');
   await toggle(driver, false);
+});
+
+test('the pre-flight check names a text that dark mode leaves too faint, once per pair of colours', async () => {
+  const driver = app.driver;
+  await chooseTheme(driver, 'gzh_default');
+  const text = '# 标题\n\n<p style="background-color:#0069c2;color:#cccccc">浅色文字在蓝底上</p>\n\n<p style="background-color:#0069c2;color:#cccccc">又一段</p>\n\n正文\n';
+  await frame(driver, 'leftFrame').execute('setContent(arguments[0])', text);
+  const result = await waitFor(() => driver.executeScript(
+    'return preflightResult && preflightResult.markdown === arguments[0] ? preflightResult : null', text),
+  30000, 'the pre-flight check of the article');
+  const faint = result.findings.filter((finding) => finding.kind === 'dark-contrast');
+  assert.equal(faint.length, 1, JSON.stringify(result.findings));
+  assert.match(faint[0].message, /^深色模式下对比度不足：“浅色文字在蓝底上”/);
+  assert.equal(faint[0].line, 2);
 });

@@ -109,3 +109,12 @@ export function waitForNewThemeLayer(driver, what) {
     return Boolean(layer) && !layer.hasAttribute('data-old') && layer.textContent !== '' &&
       Boolean(document.querySelector('#tavrin h2'));`), 10000, `the theme layer of ${what}`);
 }
+
+// The preview's WeChat copy of the article; fails the test when the conversion fails.
+export async function wechatCopy(driver) {
+  const html = await frame(driver, 'rightFrame').executeAsync(`
+    const done = arguments[0];
+    getContentForGzh().then(done, (error) => done({ error: String(error) }));`);
+  if (typeof html !== 'string') throw new Error(`the WeChat copy failed: ${JSON.stringify(html)}`);
+  return html;
+}
