@@ -10,6 +10,7 @@ import { findReplace } from './find-replace.js';
 import { Uploader } from '../uploader.js';
 import { scrollSync } from '../core/scroll-sync.js';
 import { MESSAGE_TYPES } from '../core/message-types.js';
+import { followColourScheme } from '../core/editor-theme.js';
 
 boundHighlighting(CodeMirror);
 
@@ -24,6 +25,7 @@ const editor = CodeMirror(document.body, {
   lineWrapping: true,
   readOnly: false,
 });
+followColourScheme(editor);
 useEditor(editor);
 const search = findReplace(editor);
 // Saving is the main page's: the editor only says which key was pressed.

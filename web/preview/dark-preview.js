@@ -70,26 +70,30 @@ function recordTree(element, pseudo, path) {
   };
 }
 
-// What the pass changes in one block, as [{ path, pseudo, declarations }] (an empty path
-// with `root` for the article itself).
-export function convertBlock(article, block, rules) {
+// What the pass changes in each of `blocks` (top-level elements of `article`), as lists
+// of { path, pseudo, declarations } (with `root` for the article itself, in every list).
+// The blocks are copied into one copy of the article, so the rules are matched once.
+export function convertBlocks(article, blocks, rules) {
   const shell = article.cloneNode(false);
-  const copy = block.cloneNode(true);
-  shell.appendChild(copy);
+  const copies = blocks.map((block) => shell.appendChild(block.cloneNode(true)));
   const { pseudo } = runSteps(inlineRuleSteps(shell, rules, true));
-  const blockRecord = recordTree(copy, pseudo, []);
+  const blockRecords = copies.map((copy) => recordTree(copy, pseudo, []));
   const rootRecord = {
     tag: 'section',
     declarations: inlineDeclarations(shell),
     attributes: {},
     text: ownText(shell),
-    children: [blockRecord],
+    children: blockRecords,
     target: { root: true, path: [], pseudo: null },
   };
   const changes = convertDarkTree(rootRecord);
-  const found = [];
-  for (const [record, declarations] of changes) found.push({ ...record.target, declarations });
-  return found;
+  const rootChange = changes.has(rootRecord) ? [{ ...rootRecord.target, declarations: changes.get(rootRecord) }] : [];
+  const collect = (record, found) => {
+    if (changes.has(record)) found.push({ ...record.target, declarations: changes.get(record) });
+    for (const child of record.children) collect(child, found);
+    return found;
+  };
+  return blockRecords.map((record) => collect(record, [...rootChange]));
 }
 
 function selectorOf(blockIndex, { root, path, pseudo }) {
@@ -134,10 +138,12 @@ export function createDarkPreview({ document, readRules }) {
     return element;
   }
 
+  // Before the next paint: a microtask, not an animation frame, which the engine runs
+  // only about once a second in a frame the writer has not clicked into.
   function schedule() {
     if (!on || scheduled) return;
     scheduled = true;
-    requestAnimationFrame(() => {
+    queueMicrotask(() => {
       scheduled = false;
       refresh();
     });
@@ -155,32 +161,33 @@ export function createDarkPreview({ document, readRules }) {
     } else {
       forgetTouched(observer.takeRecords());
     }
-    const base = `body{background:${rgbText(darkPage.background)} !important}#tavrin{color:${rgbText(darkPage.text)} !important;box-shadow:none !important}`;
+    const base = `html,body{background:${rgbText(darkPage.background)} !important}#tavrin{color:${rgbText(darkPage.text)} !important;box-shadow:none !important}`;
     if (!article) {
       layer().textContent = base;
       return;
     }
     if (!rules) rules = readRules();
     const texts = [base];
-    let index = 0;
-    let rootRule = null;
-    for (let block = article.firstElementChild; block; block = block.nextElementSibling, index += 1) {
-      let converted = blocks.get(block);
-      if (!converted) {
-        try {
-          converted = convertBlock(article, block, rules);
-        } catch (error) {
-          console.warn('深色预览转换失败', error);
-          converted = [];
-        }
-        blocks.set(block, converted);
+    const all = [...article.children];
+    const fresh = all.filter((block) => !blocks.has(block));
+    if (fresh.length > 0) {
+      let converted;
+      try {
+        converted = convertBlocks(article, fresh, rules);
+      } catch (error) {
+        console.warn('深色预览转换失败', error);
+        converted = fresh.map(() => []);
       }
-      for (const change of converted) {
+      fresh.forEach((block, i) => blocks.set(block, converted[i]));
+    }
+    let rootRule = null;
+    all.forEach((block, index) => {
+      for (const change of blocks.get(block)) {
         const text = ruleText(selectorOf(index, change), change.declarations);
         if (change.root) rootRule = text;
         else texts.push(text);
       }
-    }
+    });
     if (rootRule) texts.splice(1, 0, rootRule);
     const sheet = texts.join('\n');
     const element = layer();
