@@ -34,7 +34,13 @@ function inlineDeclarations(element) {
   return found;
 }
 
-function pseudoRecord(entries, side, path) {
+// Elements of one tag and class list (and pseudo-element side) form a group; a group
+// whose members all change alike gets one rule by tag and class, not one per element.
+function groupOf(element) {
+  return [element.localName, ...[...element.classList].sort()].join('.');
+}
+
+function pseudoRecord(entries, side, path, group) {
   if (!entries || entries.length === 0) return null;
   const map = pseudoDeclarationMap(entries);
   const content = map.get('content');
@@ -42,7 +48,7 @@ function pseudoRecord(entries, side, path) {
   const declarations = [...map].filter(([property]) => property !== 'content')
     .map(([property, value]) => [property, value.replace(/\s*!important\s*$/, '')]);
   const text = /["'][^"']+["']/.test(content);
-  return { tag: 'section', declarations, attributes: {}, text, children: [], target: { path, pseudo: side } };
+  return { tag: 'section', declarations, attributes: {}, text, children: [], target: { path, pseudo: side, group: `${group}::${side}` } };
 }
 
 // The record tree of a copied element, each record knowing where its element lies
@@ -56,8 +62,9 @@ function recordTree(element, pseudo, path) {
     children.push(recordTree(child, pseudo, childPath));
   }
   const sides = pseudo.get(element);
-  const before = sides && pseudoRecord(sides.before, 'before', path);
-  const after = sides && pseudoRecord(sides.after, 'after', path);
+  const group = groupOf(element);
+  const before = sides && pseudoRecord(sides.before, 'before', path, group);
+  const after = sides && pseudoRecord(sides.after, 'after', path, group);
   if (before) children.unshift(before);
   if (after) children.push(after);
   return {
@@ -66,12 +73,13 @@ function recordTree(element, pseudo, path) {
     attributes: { bgcolor: element.getAttribute('bgcolor'), color: element.getAttribute('color') },
     text: ownText(element),
     children,
-    target: { path, pseudo: null },
+    target: { path, pseudo: null, group },
   };
 }
 
 // What the pass changes in each of `blocks` (top-level elements of `article`), as lists
-// of { path, pseudo, declarations } (with `root` for the article itself, in every list).
+// of { path, pseudo, group, declarations } for every element (empty declarations where
+// nothing changes), with an entry marked `root` for the article itself in every list.
 // The blocks are copied into one copy of the article, so the rules are matched once.
 export function convertBlocks(article, blocks, rules) {
   const shell = article.cloneNode(false);
@@ -88,8 +96,9 @@ export function convertBlocks(article, blocks, rules) {
   };
   const changes = convertDarkTree(rootRecord);
   const rootChange = changes.has(rootRecord) ? [{ ...rootRecord.target, declarations: changes.get(rootRecord) }] : [];
+  // Every element, changed or not: whether a group changes alike is decided over all.
   const collect = (record, found) => {
-    if (changes.has(record)) found.push({ ...record.target, declarations: changes.get(record) });
+    found.push({ ...record.target, declarations: changes.get(record) || [] });
     for (const child of record.children) collect(child, found);
     return found;
   };
@@ -102,8 +111,34 @@ function selectorOf(blockIndex, { root, path, pseudo }) {
   return `#tavrin${steps}${pseudo ? `::${pseudo}` : ''}`;
 }
 
-function ruleText(selector, declarations) {
-  return `${selector}{${declarations.map(([property, value]) => `${property}:${value} !important`).join(';')}}`;
+function declarationText(declarations) {
+  return declarations.map(([property, value]) => `${property}:${value} !important`).join(';');
+}
+
+function parseGroup(key) {
+  const [element, pseudo = null] = key.split('::');
+  const [tag, ...classes] = element.split('.');
+  return { tag, classes, pseudo };
+}
+
+// Whether a selector by tag and classes for `key` would also reach another group's
+// elements (the same tag with more classes).
+function hasNarrowerGroup(key, groups) {
+  const own = parseGroup(key);
+  for (const other of groups.keys()) {
+    if (other === key) continue;
+    const them = parseGroup(other);
+    if (them.tag === own.tag && them.pseudo === own.pseudo && them.classes.length > own.classes.length
+        && own.classes.every((name) => them.classes.includes(name))) return true;
+  }
+  return false;
+}
+
+// Drawn SVG and formulas are left alone, whatever their parts are called.
+function groupSelector(key) {
+  const { tag, classes, pseudo } = parseGroup(key);
+  const compound = `${CSS.escape(tag)}${classes.map((name) => `.${CSS.escape(name)}`).join('')}`;
+  return `#tavrin ${compound}:not(svg *):not(mjx-container *)${pseudo ? `::${pseudo}` : ''}`;
 }
 
 // `document`: the preview's; `readRules()`: the combined rule list of the sheets in force
@@ -181,13 +216,28 @@ export function createDarkPreview({ document, readRules }) {
       fresh.forEach((block, i) => blocks.set(block, converted[i]));
     }
     let rootRule = null;
+    const groups = new Map();
     all.forEach((block, index) => {
-      for (const change of blocks.get(block)) {
-        const text = ruleText(selectorOf(index, change), change.declarations);
-        if (change.root) rootRule = text;
-        else texts.push(text);
+      for (const entry of blocks.get(block)) {
+        const text = declarationText(entry.declarations);
+        if (entry.root) {
+          if (text) rootRule = `#tavrin{${text}}`;
+          continue;
+        }
+        let group = groups.get(entry.group);
+        if (!group) groups.set(entry.group, (group = { texts: new Set(), members: [] }));
+        group.texts.add(text);
+        group.members.push({ index, entry, text });
       }
     });
+    for (const [key, group] of groups) {
+      if (group.texts.size === 1 && !hasNarrowerGroup(key, groups)) {
+        const [text] = group.texts;
+        if (text) texts.push(`${groupSelector(key)}{${text}}`);
+        continue;
+      }
+      for (const { index, entry, text } of group.members) if (text) texts.push(`${selectorOf(index, entry)}{${text}}`);
+    }
     if (rootRule) texts.splice(1, 0, rootRule);
     const sheet = texts.join('\n');
     const element = layer();
