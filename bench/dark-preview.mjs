@@ -35,11 +35,18 @@ try {
         await waitFor(() => preview(driver).execute('return Boolean(document.getElementById("darkmode"))'), 120000, 'the dark layer');
         console.log(`  switching the dark preview on: ${ms(Date.now() - started)} (every block converted)`);
       }
+      const before = await preview(driver).execute('return darkPreviewStats');
       const rows = await keystrokes(driver, article, keys);
+      const after = await preview(driver).execute('return darkPreviewStats');
       const totals = rows.map((row) => row.total);
       console.log(`  dark preview ${on ? 'on ' : 'off'}: keystroke to paint (${rows.length} keys) median ${ms(percentile(totals, 0.5))}, p95 ${ms(percentile(totals, 0.95))}`);
+      if (on) {
+        console.log(`    the dark layer meanwhile: ${after.refreshes - before.refreshes} refreshes, ${ms(after.ms - before.ms)} in all;`
+          + ` ${after.blocks - before.blocks} blocks converted in ${ms(after.convertMs - before.convertMs)}`);
+      }
     }
     await driver.findElement({ id: 'darkPreviewButton' }).click();
+    await waitFor(() => preview(driver).execute('return !document.getElementById("darkmode")'), 30000, 'the dark layer gone');
   }
 } finally {
   await app.quit();

@@ -415,6 +415,7 @@ exposePageState({
   diagramDrawCount: [() => diagramDrawer.draws()],
   diagramsDrawing: [() => diagramDrawer.busy()],
   darkPreviewOn: [() => darkPreview.isOn()],
+  darkPreviewStats: [() => darkPreview.stats()],
   // A benchmark replaces it to time each conversion shown.
   showConversion: [() => showConversion, (replacement) => { showConversion = replacement; }],
 });

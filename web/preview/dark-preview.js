@@ -149,6 +149,8 @@ export function createDarkPreview({ document, readRules }) {
   let observed = null;
   let rules = null;
   let scheduled = false;
+  // For the benchmark: refreshes run, their time, blocks converted and conversion time.
+  const stats = { refreshes: 0, ms: 0, blocks: 0, convertMs: 0 };
   const observer = new MutationObserver((records) => {
     forgetTouched(records);
     schedule();
@@ -187,6 +189,16 @@ export function createDarkPreview({ document, readRules }) {
   // Converts the blocks not yet converted and writes the layer.
   function refresh() {
     if (!on) return;
+    const started = performance.now();
+    try {
+      writeLayer();
+    } finally {
+      stats.refreshes += 1;
+      stats.ms += performance.now() - started;
+    }
+  }
+
+  function writeLayer() {
     const article = document.getElementById('tavrin');
     if (article !== observed) {
       observer.disconnect();
@@ -207,8 +219,11 @@ export function createDarkPreview({ document, readRules }) {
     const fresh = all.filter((block) => !blocks.has(block));
     if (fresh.length > 0) {
       let converted;
+      const convertStart = performance.now();
       try {
         converted = convertBlocks(article, fresh, rules);
+        stats.blocks += fresh.length;
+        stats.convertMs += performance.now() - convertStart;
       } catch (error) {
         console.warn('深色预览转换失败', error);
         converted = fresh.map(() => []);
@@ -265,5 +280,5 @@ export function createDarkPreview({ document, readRules }) {
     }
   }
 
-  return { setOn, schedule, restyle, isOn: () => on };
+  return { setOn, schedule, restyle, isOn: () => on, stats: () => ({ ...stats }) };
 }
