@@ -88,6 +88,15 @@ for (const theme of ['gzh_default', 'orangeheart', 'pie', 'phycat']) {
       const image = document.querySelector('#tavrin img');
       return { svg: /(^|[\s>])(svg|mjx-[\w-]+)(:[^\s{]*)?\s*\{/m.test(layer), filter: image ? getComputedStyle(image).filter : 'none' };`);
     assert.deepEqual(untouched, { svg: false, filter: 'none' });
+    // The copy the long-image export parks in the page keeps the light colours.
+    const parked = await preview(driver).execute(`
+      const copy = document.getElementById('tavrin').cloneNode(true);
+      copy.classList.add('invisible');
+      document.body.appendChild(copy);
+      const colour = getComputedStyle(copy.querySelector(':scope > p')).color;
+      copy.remove();
+      return colour;`);
+    assert.equal(parked, lightColours[0]);
     assert.equal(await wechatCopy(driver), copy);
     await toggle(driver, false);
     for (const [i, selector] of selectors.entries()) assert.equal(await shownColour(driver, selector), lightColours[i], selector);

@@ -32,7 +32,8 @@ export async function checkCopy(html, markdown, previewDocument, pause = () => u
       : await heavyBlocksOf(copy, previewDocument, markdown, pause);
   }
   await pause();
-  const article = copy ? copy.getElementById('tavrin') : null;
+  // A copy past WeChat's limits is not pasted as it stands: its dark-mode colours wait.
+  const article = copy && level !== 'error' ? copy.getElementById('tavrin') : null;
   const darkContrast = article ? placeTexts(darkContrastProblems(article), markdown) : [];
   return checkArticle(markdown, figures, level, heavyBlocks, pause, footnotes, darkContrast);
 }

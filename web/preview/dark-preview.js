@@ -18,6 +18,9 @@ import { runSteps } from '../preflight/steps.js';
 import { rgbText } from '../core/colour.js';
 
 const LAYER_ID = 'darkmode';
+// The article, not the copy the long-image export parks in the page (class "invisible"),
+// which stays light.
+const ARTICLE = '#tavrin:not(.invisible)';
 // Parts that the pass leaves alone and that are not walked.
 const untouched = new Set(['svg', 'mjx-container', 'script', 'style']);
 
@@ -106,9 +109,9 @@ export function convertBlocks(article, blocks, rules) {
 }
 
 function selectorOf(blockIndex, { root, path, pseudo }) {
-  if (root) return '#tavrin';
+  if (root) return ARTICLE;
   const steps = [blockIndex, ...path].map((index) => `>:nth-child(${index + 1})`).join('');
-  return `#tavrin${steps}${pseudo ? `::${pseudo}` : ''}`;
+  return `${ARTICLE}${steps}${pseudo ? `::${pseudo}` : ''}`;
 }
 
 function declarationText(declarations) {
@@ -138,7 +141,7 @@ function hasNarrowerGroup(key, groups) {
 function groupSelector(key) {
   const { tag, classes, pseudo } = parseGroup(key);
   const compound = `${CSS.escape(tag)}${classes.map((name) => `.${CSS.escape(name)}`).join('')}`;
-  return `#tavrin ${compound}:not(svg *):not(mjx-container *)${pseudo ? `::${pseudo}` : ''}`;
+  return `${ARTICLE} ${compound}:not(svg *):not(mjx-container *)${pseudo ? `::${pseudo}` : ''}`;
 }
 
 // `document`: the preview's; `readRules()`: the combined rule list of the sheets in force
@@ -208,7 +211,7 @@ export function createDarkPreview({ document, readRules }) {
     } else {
       forgetTouched(observer.takeRecords());
     }
-    const base = `html,body{background:${rgbText(darkPage.background)} !important}#tavrin{color:${rgbText(darkPage.text)} !important;box-shadow:none !important}`;
+    const base = `html,body{background:${rgbText(darkPage.background)} !important}${ARTICLE}{color:${rgbText(darkPage.text)} !important;box-shadow:none !important}`;
     if (!article) {
       layer().textContent = base;
       return;
@@ -236,7 +239,7 @@ export function createDarkPreview({ document, readRules }) {
       for (const entry of blocks.get(block)) {
         const text = declarationText(entry.declarations);
         if (entry.root) {
-          if (text) rootRule = `#tavrin{${text}}`;
+          if (text) rootRule = `${ARTICLE}{${text}}`;
           continue;
         }
         let group = groups.get(entry.group);
