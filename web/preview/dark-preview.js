@@ -270,6 +270,7 @@ export function createDarkPreview({ document, readRules }) {
   }
 
   function setOn(value) {
+    if (on === Boolean(value)) return;
     on = Boolean(value);
     if (on) {
       observed = null;
