@@ -77,11 +77,17 @@ for (const mode of ['dark', 'light']) {
     check(await frame(driver, 'leftFrame').execute(readColours, ['.CodeMirror-line', '.cm-header', '.cm-strong']), mode);
 
     // The find panel.
-    await frame(driver, 'leftFrame').within(async () => {
-      await driver.executeScript('editor.focus()');
-      await driver.actions().keyDown('\uE009').sendKeys('f').keyUp('\uE009').perform();
-    });
-    await waitFor(() => frame(driver, 'leftFrame').execute('return Boolean(document.querySelector(".find-panel"))'), 5000, 'the find panel');
+    const findPanelShown = () => frame(driver, 'leftFrame').execute('return Boolean(document.querySelector(".find-panel"))');
+    // Pressed again while the panel is not there: a busy machine may lose the first press.
+    await waitFor(async () => {
+      if (await findPanelShown()) return true;
+      await frame(driver, 'leftFrame').within(async () => {
+        await driver.executeScript('editor.focus()');
+        await driver.actions().keyDown('\uE009').sendKeys('f').keyUp('\uE009').perform();
+      });
+      await new Promise((resolve) => setTimeout(resolve, 1000));
+      return findPanelShown();
+    }, 20000, 'the find panel');
     check(await frame(driver, 'leftFrame').execute(readColours, ['.find-panel input[type="text"]', '.find-panel button']), mode);
 
     // The settings page in its modal.
