@@ -1,7 +1,8 @@
 // The preview frame: renders the article and holds the style layers; its footnotes
 // (preview/footnotes.js), the images carried from one article to the next
 // (preview/image-reuse.js), WeChat-hosted images (preview/wechat-images.js) and scroll
-// syncing (preview/scroll-sync.js) have modules of their own.
+// syncing (preview/scroll-sync.js) have modules of their own, and so do the style layers
+// (preview/style-layers.js) and WeChat's dark mode over the article (preview/dark-preview.js).
 //
 // Page state that the publishing converters (publish/*.js) read, through the accessor
 // this page hands to publish/preview-state.js:
