@@ -27,12 +27,16 @@ import { openRecentFile, showRecentMenu } from './workbench/recent-files.js';
 import { MESSAGE_TYPES } from './core/message-types.js';
 import { buildDraftDialog, getDraftCallTimeoutMs, openDraftDialog, setDraftCallTimeoutMs } from './draft/dialog.js';
 import { STORED_KEYS } from './core/stored-keys.js';
+import { defaultArticleStyle, readArticleStyle } from './core/article-style-settings.js';
+import { buildArticleStylePanel, hideArticleStylePanel, toggleArticleStylePanel } from './workbench/article-style-panel.js';
 
 let selectedTheme = 'gzh_default';
 let codeblockSettings = getCodeblockSettings();
 let previewMode = 'style.css';
 let content = '';
 let isFootnotes = false;
+// The WeChat dark-mode preview (preview/dark-preview.js); only while WeChat is the platform.
+let isDarkPreview = false;
 let platform = 'gzh';
 let leftReady = false;
 let rightReady = false;
@@ -103,6 +107,7 @@ function onFrameMessage(event) {
   if (data.clicked === true && data.type === undefined) {
     if (clickNoticeFrames.includes(sender)) {
       hideThemeOverlay();
+      hideArticleStylePanel();
       hideMenu();
     }
     return;
@@ -218,8 +223,9 @@ async function onUpdate() {
 }
 
 // Gives the preview the text of theme `themeId` (by default the one selected once the
-// highlight sheet is read) and the highlight sheet of `settings`, with the preview
-// mode when asked, then schedules the pre-flight check.
+// highlight sheet is read), the highlight sheet of `settings` and, on WeChat, the
+// writer's article style, with the preview mode when asked, then schedules the
+// pre-flight check.
 async function sendPreviewStyles(settings, { themeId, withPreviewMode = false } = {}) {
   const highlightCss = await fetchAssetText(highlightSheetPath(settings.hightlightTheme));
   const themeValue = await themeTextForPreview(themeId ?? selectedTheme, customThemeContent);
@@ -229,7 +235,9 @@ async function sendPreviewStyles(settings, { themeId, withPreviewMode = false } 
     ...(withPreviewMode ? { previewMode } : {}),
     themeValue,
     codeblockSettings: settings,
+    articleStyle: platform === 'gzh' ? readArticleStyle() : defaultArticleStyle,
   });
+  postToFrame('rightFrame', { type: MESSAGE_TYPES.darkPreviewChange, on: isDarkPreview && platform === 'gzh' });
   schedulePreflightCheck();
 }
 
@@ -270,13 +278,21 @@ function onFootnoteChange(button) {
   }
 }
 
+function onDarkPreviewChange(button) {
+  isDarkPreview = !isDarkPreview;
+  button.classList.toggle('active', isDarkPreview);
+  button.setAttribute('aria-pressed', String(isDarkPreview));
+  postToFrame('rightFrame', { type: MESSAGE_TYPES.darkPreviewChange, on: isDarkPreview });
+}
+
 // ---- Platforms and themes ---------------------------------------------------------
 
 async function changePlatform(selectedPlatform) {
   hideMenu();
   hideThemeOverlay();
+  hideArticleStylePanel();
   const onGzh = selectedPlatform === 'gzh';
-  for (const id of ['gzhThemeButton', 'exportImageButton', 'draftPublishButton']) {
+  for (const id of ['gzhThemeButton', 'articleStyleButton', 'darkPreviewButton', 'exportImageButton', 'draftPublishButton']) {
     document.getElementById(id).style.display = onGzh ? '' : 'none';
   }
   platform = selectedPlatform;
@@ -308,7 +324,15 @@ function markSelectedTheme() {
 // controller's state they read (and some set); nothing else is global here.
 const pageSurface = {
   frameWindow, postToFrame, showMessage, messageHandlers, onUpdate, onContentChange,
-  onPeviewModeChange, onFootnoteChange, changePlatform, changeTheme, displayThemeOverlay, hideThemeOverlay,
+  onPeviewModeChange, onFootnoteChange, onDarkPreviewChange, changePlatform, changeTheme, hideThemeOverlay,
+  displayThemeOverlay: () => {
+    hideArticleStylePanel();
+    displayThemeOverlay();
+  },
+  toggleArticleStylePanel: () => {
+    hideThemeOverlay();
+    toggleArticleStylePanel();
+  },
   hideMenu, openMarkdownFile, openSettings, saveSettings, saveArticle, saveArticleAs, openRecentFile, showRecentMenu,
   reloadChangedFile, keepMyVersion, getArticleFile, isArticleUnsaved,
   loadCustomThemes, showCssEditor, saveCustomTheme, deleteCustomTheme, openCssFile,
@@ -322,6 +346,7 @@ exposePageState({
   selectedTheme: [() => selectedTheme, (value) => { selectedTheme = value; }],
   codeblockSettings: [() => codeblockSettings, (value) => { codeblockSettings = value; }],
   previewMode: [() => previewMode, (value) => { previewMode = value; }],
+  isDarkPreview: [() => isDarkPreview],
   content: [() => content, (value) => { content = value; }],
   platform: [() => platform, (value) => { platform = value; }],
   leftReady: [() => leftReady, (value) => { leftReady = value; }],
@@ -354,6 +379,7 @@ setPreflightSource(() => ({
   content, platform, footnotes: isFootnotes, preview: frameWindow('rightFrame'), editorPane: frameWindow('leftFrame'),
 }));
 bindHelpBubble();
+buildArticleStylePanel(() => onUpdate().catch((error) => reportReadError(error, 'Error reading file')));
 buildPreflightElements();
 buildDraftDialog(() => ({
   content, preflight: currentPreflightResult(), preview: frameWindow('rightFrame'), modalOptions,

@@ -1,7 +1,8 @@
 // The preview frame: renders the article and holds the style layers; its footnotes
 // (preview/footnotes.js), the images carried from one article to the next
 // (preview/image-reuse.js), WeChat-hosted images (preview/wechat-images.js) and scroll
-// syncing (preview/scroll-sync.js) have modules of their own.
+// syncing (preview/scroll-sync.js) have modules of their own, and so do the style layers
+// (preview/style-layers.js) and WeChat's dark mode over the article (preview/dark-preview.js).
 //
 // Page state that the publishing converters (publish/*.js) read, through the accessor
 // this page hands to publish/preview-state.js:
@@ -22,13 +23,13 @@ import { installQuickFormulaSearch, mayHoldFormula, quickFormulaSearch } from '.
 import { createArticlePatcher } from './preview/article-patch.js';
 import { formulaCache, globalTexEffect } from './core/formula-cache.js';
 import { createRetrySchedule, currentImageRetrySchedule, retryFailedImages, setImageRetrySchedule } from './render/image-retry.js';
-import { boundedThemeText, holdsBoundedStyles, showNestingNotice } from './core/style-nesting.js';
+import { holdsBoundedStyles, showNestingNotice } from './core/style-nesting.js';
 import { createArticleUpdates } from './render/render-hold.js';
 import { createRenderQueue } from './render/render-queue.js';
 import { carryLocalImages, showLocalImages } from './preview/local-images.js';
-import { exceedsNestingDepth, maxThemeSheetLength } from './core/theme-limits.js';
-import { CSS_NESTING_LIMIT } from './core/css-nesting-bound.js';
-import { ThemeTooComplexError, modifyCodeblockCss, replaceCSSVariables } from './render/theme-preparation.js';
+import { createStyleLayers } from './preview/style-layers.js';
+import { createDarkPreview } from './preview/dark-preview.js';
+import { styleRulesOf } from './publish/gzh.js';
 import frontMatter from './vendor/marked/front-matter+esm.js';
 import { mathJaxConfig } from './core/mathjax-config.js';
 import { localImageUrl } from './core/local-image-address.js';
@@ -46,13 +47,7 @@ import { diagramTheme } from './render/diagram-source.js';
 // The typesetter reads its configuration when it loads, after this module.
 window.MathJax = mathJaxConfig;
 
-let customCss = '';
-let highlightCss = '';
-let codeblockSettings = getCodeblockSettings();
-let macStyle = false;
 let postprocessMarkdown = '';
-// Whether the current theme lost rules to the nesting bound (core/style-nesting.js).
-let themeNestingDropped = false;
 
 // The configured parser, and the incremental converter that gives the same HTML as its
 // parse, reusing the work on unchanged blocks.
@@ -221,10 +216,11 @@ function showConversion(result) {
   retryFailedImages(article, (image, copy) => imageMarkup.set(copy, imageMarkup.get(image)));
   updateNestingNotice();
   drawDiagrams();
+  darkPreview.schedule();
 }
 
 function updateNestingNotice() {
-  showNestingNotice({ article: holdsBoundedStyles(document.getElementById('tavrin')), theme: themeNestingDropped });
+  showNestingNotice({ article: holdsBoundedStyles(document.getElementById('tavrin')), theme: layerState.themeNestingDropped });
 }
 
 // Content messages: converted off this thread, the latest text first (render/render-queue.js),
@@ -323,99 +319,42 @@ function hideRenderNotice() {
 }
 
 // ---------------------------------------------------------------------------
-// Style layers: one element each in the head, replaced by id and appended last.
+// Style layers (preview/style-layers.js states their rules)
 
-function removeLayer(id) {
-  const element = document.getElementById(id);
-  if (element) element.remove();
-}
+const styleLayers = createStyleLayers({
+  document,
+  formulaCache,
+  notices: { show: showNotice, hide: hideNotice },
+  themeApplied: () => {
+    updateNestingNotice();
+    drawDiagrams();
+  },
+  codeblockSettings: getCodeblockSettings(),
+  defaults: defaultCodeblockSettings,
+});
+const layerState = styleLayers.state;
+const { setPreviewMode, setCustomTheme } = styleLayers;
 
-function setStylesheet(id, href) {
-  const link = document.createElement('link');
-  link.id = id;
-  link.rel = 'stylesheet';
-  link.href = href;
-  // Formulas typeset before the sheet arrived were measured without it.
-  link.addEventListener('load', () => formulaCache.forgetAll());
-  document.head.appendChild(link);
-}
-
-function setStyleText(id, text) {
-  const style = document.createElement('style');
-  style.id = id;
-  style.textContent = text;
-  document.head.appendChild(style);
-}
-
-function setPreviewMode(href) {
-  formulaCache.forgetAll();
-  removeLayer('style');
-  setStylesheet('style', href);
-}
-
-function setHighlight(css) {
-  formulaCache.forgetAll();
-  removeLayer('hljs');
-  setStyleText('hljs', css);
-  highlightCss = css;
-}
-
-// Throws ThemeTooComplexError for a theme too large or nested too deep to prepare in
-// good time (the parser slows down sharply with nesting in values).
-function prepareTheme(css, settings) {
-  if (css.length > maxThemeSheetLength || exceedsNestingDepth(css, CSS_NESTING_LIMIT, '([')) {
-    throw new ThemeTooComplexError();
-  }
-  const resolved = replaceCSSVariables(css);
-  try {
-    return modifyCodeblockCss(resolved, settings.fontSize, settings.fontFamily);
-  } catch (error) {
-    console.warn('代码块字体设置未能应用', error);
-    return resolved;
-  }
-}
-
-// A theme that cannot be prepared is not applied, and the preview says that the theme,
-// not the article, is at fault.
-function setCustomTheme(css) {
-  formulaCache.forgetAll();
-  removeLayer('theme');
-  hideNotice('theme-notice');
-  themeNestingDropped = false;
-  try {
-    // Measured before bounding, which reads the whole text.
-    if (css.length > maxThemeSheetLength) throw new ThemeTooComplexError();
-    const theme = boundedThemeText(css, (text) => prepareTheme(text, codeblockSettings));
-    customCss = theme.text;
-    themeNestingDropped = theme.dropped;
-  } catch (error) {
-    console.warn('主题未能应用', error);
-    customCss = '';
-    showNotice('theme-notice',
-      '当前主题过大或过于复杂，无法在合理的时间内准备好，预览没有使用它。请换一个主题，或在主题编辑器中删除它。', true);
-  }
-  setStyleText('theme', customCss);
-  updateNestingNotice();
-  drawDiagrams();
-}
-
-function setCodeblockSettings(settings) {
-  if (settings !== null && typeof settings === 'object') {
-    codeblockSettings = { ...defaultCodeblockSettings, ...settings };
-  }
-  macStyle = codeblockSettings.isMacStyle === true;
-  if (macStyle || document.getElementById('macStyle')) formulaCache.forgetAll();
-  removeLayer('macStyle');
-  if (macStyle) setStylesheet('macStyle', 'mac_style.css');
-}
+// WeChat's dark mode over the article, from the rules the WeChat copy writes inline, in
+// the order of their layers in the head.
+const darkPreview = createDarkPreview({
+  document,
+  readRules: () => {
+    const layers = [['theme', layerState.customCss], ['hljs', layerState.highlightCss]];
+    const position = (id) => [...document.head.children].indexOf(document.getElementById(id));
+    return styleRulesOf(layers.sort((a, b) => position(a[0]) - position(b[0])).map(([, text]) => text));
+  },
+});
 
 function onUpdate(data) {
   if (data.content) requestRender(data.content);
-  if (data.highlightCss) setHighlight(data.highlightCss);
+  if (data.highlightCss) styleLayers.setHighlight(data.highlightCss);
   if (data.previewMode) setPreviewMode(data.previewMode);
-  setCodeblockSettings(data.codeblockSettings);
+  styleLayers.setCodeblockSettings(data.codeblockSettings);
+  styleLayers.setArticleStyle(data.articleStyle);
   // Last, so the theme is prepared with the settings that this message brought.
   if (data.themeValue) setCustomTheme(data.themeValue);
+  darkPreview.restyle();
 }
 
 reportScrolls(postToParent);
@@ -430,6 +369,7 @@ const messageHandlers = {
     if (data.previewMode) setPreviewMode(data.previewMode);
   },
   [MESSAGE_TYPES.footnoteChange]: () => requestFootnotes(),
+  [MESSAGE_TYPES.darkPreviewChange]: (data) => darkPreview.setOn(data.on === true),
 };
 
 // Only the parent (the main page) drives this page. Opened on its own, the page is its
@@ -448,7 +388,7 @@ document.addEventListener('click', () => postToParent({ clicked: true }));
 window.addEventListener('load', () => postToParent({ type: MESSAGE_TYPES.previewReady }));
 
 setPreviewSource(() => ({
-  customCss, highlightCss, macStyle, postprocessMarkdown, revertImages, carryLocalImages,
+  customCss: layerState.customCss, highlightCss: layerState.highlightCss, macStyle: layerState.macStyle, postprocessMarkdown, revertImages, carryLocalImages,
   diagramsSettled: () => diagramDrawer.settled(),
 }));
 
@@ -461,10 +401,11 @@ Object.assign(window, {
   bridge, downloadImage, getCodeblockSettings, localImageUrl,
 });
 exposePageState({
-  customCss: [() => customCss, (value) => { customCss = value; }],
-  highlightCss: [() => highlightCss, (value) => { highlightCss = value; }],
-  codeblockSettings: [() => codeblockSettings, (value) => { codeblockSettings = value; }],
-  macStyle: [() => macStyle, (value) => { macStyle = value; }],
+  customCss: [() => layerState.customCss, (value) => { layerState.customCss = value; }],
+  highlightCss: [() => layerState.highlightCss, (value) => { layerState.highlightCss = value; }],
+  codeblockSettings: [() => layerState.codeblockSettings, (value) => { layerState.codeblockSettings = value; }],
+  macStyle: [() => layerState.macStyle, (value) => { layerState.macStyle = value; }],
+  articleStyle: [() => layerState.articleStyle],
   isScrollingFromScript: [scrollingFromScript, setScrollingFromScript],
   postprocessMarkdown: [() => postprocessMarkdown, (value) => { postprocessMarkdown = value; }],
   useIncrementalRender: [() => useIncrementalRender, (value) => { useIncrementalRender = value; }],
@@ -474,6 +415,8 @@ exposePageState({
   // Diagrams drawn so far, and whether a pass of drawing is running.
   diagramDrawCount: [() => diagramDrawer.draws()],
   diagramsDrawing: [() => diagramDrawer.busy()],
+  darkPreviewOn: [() => darkPreview.isOn()],
+  darkPreviewStats: [() => darkPreview.stats()],
   // A benchmark replaces it to time each conversion shown.
   showConversion: [() => showConversion, (replacement) => { showConversion = replacement; }],
 });

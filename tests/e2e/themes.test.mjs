@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { launch, frame, waitFor } from '../support/program.mjs';
-import { waitForArticle } from '../support/workbench.mjs';
+import { markThemeLayer, waitForArticle, waitForNewThemeLayer } from '../support/workbench.mjs';
 
 const shotsDir = '/tmp/theme-shots';
 
@@ -154,20 +154,6 @@ async function pageErrors(driver) {
     ...(await driver.executeScript('return window.themeTestErrors')),
     ...(await preview(driver).execute('return window.themeTestErrors')),
   ];
-}
-
-// Marks the current theme layer, so that its replacement can be told apart.
-function markThemeLayer(driver) {
-  return preview(driver).execute(`
-    const layer = document.getElementById('theme');
-    if (layer) layer.setAttribute('data-old', '');`);
-}
-
-function waitForNewThemeLayer(driver, what) {
-  return waitFor(() => preview(driver).execute(`
-    const layer = document.getElementById('theme');
-    return Boolean(layer) && !layer.hasAttribute('data-old') && layer.textContent !== '' &&
-      Boolean(document.querySelector('#tavrin h2'));`), 10000, `the theme layer of ${what}`);
 }
 
 async function chooseTheme(driver, theme) {

@@ -65,14 +65,14 @@ test('back on WeChat the stored theme returns with the user\'s code-block settin
   assert.equal(update.themeValue, await assetText(driver, 'themes/lapis.css'));
   assert.equal(update.highlightCss, await assetText(driver, 'vendor/highlight/styles/monokai.min.css'));
   assert.deepEqual(update.codeblockSettings, userSettings);
-  assert.deepEqual(await shownToolButtons(), ['主题', '预览', '脚注', '长图', '复制', '发布']);
+  assert.deepEqual(await shownToolButtons(), ['主题', '样式', '预览', '脚注', '深色', '长图', '复制', '发布']);
 });
 
 test('the preview mode button switches the mode and its icon, and the mode survives platform changes', async () => {
   await recordPreviewMessages(driver);
-  const button = await driver.findElement({ css: '.overlay-button:nth-child(2)' });
+  const button = await driver.findElement({ id: 'previewModeButton' });
   const icon = () => driver.executeScript(
-    'return document.querySelector(".overlay-button:nth-child(2) use").getAttribute("href")');
+    'return document.querySelector("#previewModeButton use").getAttribute("href")');
   assert.equal(await icon(), '#desktopIcon');
   await button.click();
   assert.equal(await icon(), '#mobileIcon');
@@ -88,7 +88,7 @@ test('the preview mode button switches the mode and its icon, and the mode survi
 
 test('footnotes, while on, follow every rendering and the button shows it', async () => {
   await recordPreviewMessages(driver);
-  const button = await driver.findElement({ css: '.overlay-button:nth-child(3)' });
+  const button = await driver.findElement({ id: 'footnoteButton' });
   await button.click();
   assert.match(await button.getAttribute('class'), /\bactive\b/);
   await frame(driver, 'leftFrame').execute('setContent("[a](https://example.com)")');
@@ -211,7 +211,7 @@ test('the close button of the settings modal closes it', async () => {
   await waitFor(async () => !(await isOpen()), 5000, 'the modal to close');
 });
 
-test('the editor\'s "juejin" colours: addresses #bb51b8, first-level items #0050a0, second-level items plain', async () => {
+test('the editor\'s "juejin" colours: addresses #9c3a99, first-level items #0050a0, second-level items plain', async () => {
   const colours = await frame(driver, 'leftFrame').execute(`
     editor.setValue('[a link](https://example.com/a) ![an image](pic.png)\\n\\n- first\\n    - second\\n');
     const colour = (selector) => {
@@ -225,7 +225,7 @@ test('the editor\'s "juejin" colours: addresses #bb51b8, first-level items #0050
       second: second ? getComputedStyle(second).color : 'no second-level item',
       plain: colour('.CodeMirror'),
     };`);
-  assert.deepEqual(colours.addresses, ['rgb(187, 81, 184)', 'rgb(187, 81, 184)']);
+  assert.deepEqual(colours.addresses, ['rgb(156, 58, 153)', 'rgb(156, 58, 153)']);
   assert.equal(colours.first, 'rgb(0, 80, 160)');
   assert.equal(colours.second, colours.plain);
 });

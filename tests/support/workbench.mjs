@@ -109,3 +109,28 @@ export function waitForDialogSettled(driver, id) {
     'return document.getElementById(arguments[0]).getAnimations({ subtree: true }).length === 0', id),
   5000, `the dialog ${id} to settle`);
 }
+
+// Marks the current theme layer, so that its replacement can be told apart.
+export function markThemeLayer(driver) {
+  return frame(driver, 'rightFrame').execute(`
+    const layer = document.getElementById('theme');
+    if (layer) layer.setAttribute('data-old', '');`);
+}
+
+// Waits until the theme layer marked by `markThemeLayer` has been replaced by a non-empty
+// one over a rendered article.
+export function waitForNewThemeLayer(driver, what) {
+  return waitFor(() => frame(driver, 'rightFrame').execute(`
+    const layer = document.getElementById('theme');
+    return Boolean(layer) && !layer.hasAttribute('data-old') && layer.textContent !== '' &&
+      Boolean(document.querySelector('#tavrin h2'));`), 10000, `the theme layer of ${what}`);
+}
+
+// The preview's WeChat copy of the article; fails the test when the conversion fails.
+export async function wechatCopy(driver) {
+  const html = await frame(driver, 'rightFrame').executeAsync(`
+    const done = arguments[0];
+    getContentForGzh().then(done, (error) => done({ error: String(error) }));`);
+  if (typeof html !== 'string') throw new Error(`the WeChat copy failed: ${JSON.stringify(html)}`);
+  return html;
+}

@@ -22,4 +22,6 @@ export const MESSAGE_TYPES = Object.freeze({
   contentChange: 'onContentChange',
   previewModeChange: 'onPeviewModeChange',
   footnoteChange: 'onFootnoteChange',
+  // With `on`: the WeChat dark-mode preview switched on or off.
+  darkPreviewChange: 'onDarkPreviewChange',
 });

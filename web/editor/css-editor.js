@@ -4,6 +4,7 @@
 import { createSheetImporter } from '../theme-import/import-runner.js';
 import { getContent, postToMain, setContent, setTabInsertSpaces, useEditor } from '../core/code-editor.js';
 import { MESSAGE_TYPES } from '../core/message-types.js';
+import { followColourScheme } from '../core/editor-theme.js';
 
 const editor = CodeMirror(document.body, {
   mode: 'text/css',
@@ -17,6 +18,7 @@ const editor = CodeMirror(document.body, {
   readOnly: false,
   extraKeys: { 'Ctrl-I': 'indentAuto' },
 });
+followColourScheme(editor);
 useEditor(editor);
 
 // The importer and its libraries run in a worker (theme-import/import-worker.js), which is

@@ -10,6 +10,7 @@ import { findReplace } from './find-replace.js';
 import { Uploader } from '../uploader.js';
 import { scrollSync } from '../core/scroll-sync.js';
 import { MESSAGE_TYPES } from '../core/message-types.js';
+import { followColourScheme } from '../core/editor-theme.js';
 
 boundHighlighting(CodeMirror);
 
@@ -27,6 +28,7 @@ const editor = CodeMirror(document.body, {
   // made a line break that the next save would write.
   lineSeparator: '\n',
 });
+followColourScheme(editor);
 useEditor(editor);
 const search = findReplace(editor);
 // Saving is the main page's: the editor only says which key was pressed.

@@ -6,6 +6,7 @@ import { eachInSlices, runStepsPaused } from './steps.js';
 import { articleTitle, findFencedCodeBlocks, lineStarts, markdownReferenceSteps, positionAt } from './references.js';
 import { getWechatImageCdnPrefix } from '../utils.js';
 import { isDiagramFence } from '../render/diagram-source.js';
+import { darkContrastProblems } from './dark-contrast.js';
 
 // Copies longer than this are not parsed whole (one step that cannot be cut into slices):
 // they are more than twice WeChat's limit, and are measured by a scan of their text.
@@ -30,7 +31,20 @@ export async function checkCopy(html, markdown, previewDocument, pause = () => u
       ? diagramBlocksOf(copy, markdown, lineStarts(markdown))
       : await heavyBlocksOf(copy, previewDocument, markdown, pause);
   }
-  return checkArticle(markdown, figures, level, heavyBlocks, pause, footnotes);
+  await pause();
+  // A copy past WeChat's limits is not pasted as it stands: its dark-mode colours wait.
+  const article = copy && level !== 'error' ? copy.getElementById('tavrin') : null;
+  const darkContrast = article ? placeTexts(darkContrastProblems(article), markdown) : [];
+  return checkArticle(markdown, figures, level, heavyBlocks, pause, footnotes, darkContrast);
+}
+
+// Each problem placed at the first line of the Markdown that holds the start of its text.
+function placeTexts(problems, markdown) {
+  const starts = lineStarts(markdown);
+  return problems.map((problem) => {
+    const offset = problem.text ? markdown.indexOf(problem.text.slice(0, 12)) : -1;
+    return { ...problem, ...positionAt(starts, Math.max(0, offset)) };
+  });
 }
 
 // The check of an article whose copy is known to be past WeChat's byte limit without
@@ -44,7 +58,7 @@ export async function checkPastLimit(floor, markdown, previewDocument, pause = (
   return checkArticle(markdown, figures, sizeLevel(figures), heavyBlocks, pause, footnotes);
 }
 
-async function checkArticle(markdown, figures, level, heavyBlocks, pause, footnotes) {
+async function checkArticle(markdown, figures, level, heavyBlocks, pause, footnotes, darkContrast = []) {
   await pause();
   const findings = await runStepsPaused(preflightFindingSteps({
     references: await runStepsPaused(markdownReferenceSteps(markdown), pause),
@@ -53,6 +67,7 @@ async function checkArticle(markdown, figures, level, heavyBlocks, pause, footno
     heavyBlocks,
     cdnPrefix: getWechatImageCdnPrefix(),
     footnotes,
+    darkContrast,
   }), pause);
   return { markdown, figures, level, findings, findingCount: findingTotal(findings) };
 }

@@ -4,6 +4,7 @@
 
 import { isOnImageCdn } from '../render/image-cdn.js';
 import { runSteps } from './steps.js';
+import { darkContrastMessage } from './dark-contrast.js';
 
 // WeChat refuses an article of more than 20,000 characters or of 1 MB of HTML. The byte
 // limit is taken as 1,000,000 bytes, the lower reading of "1 MB", so the writer is
@@ -174,7 +175,8 @@ export function preflightFindings(input) {
 export const findingSlice = 1000;
 
 // preflightFindings as steps (steps.js).
-export function* preflightFindingSteps({ references, title, figures, heavyBlocks = [], cdnPrefix, footnotes }) {
+// `darkContrast`: texts the dark mode leaves too faint (dark-contrast.js), with places.
+export function* preflightFindingSteps({ references, title, figures, heavyBlocks = [], cdnPrefix, footnotes, darkContrast = [] }) {
   const findings = [];
   const counts = new Map();
   const firstUnlisted = new Map();
@@ -221,6 +223,9 @@ export function* preflightFindingSteps({ references, title, figures, heavyBlocks
     findings.push({ kind: 'title-empty', line: title.line, ch: title.ch, message: '文章标题为空' });
   }
 
+  for (const problem of darkContrast) {
+    findings.push({ kind: 'dark-contrast', line: problem.line, ch: problem.ch, message: darkContrastMessage(problem) });
+  }
   findings.push(...diagramFindings(heavyBlocks));
   findings.push(...sizeFindings(figures, heavyBlocks));
   return findings;

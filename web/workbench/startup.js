@@ -40,8 +40,10 @@ export function start(page) {
   bindClick('more-button', () => showMoreMenu());
 
   bindClick('gzhThemeButton', () => page.displayThemeOverlay());
+  bindClick('articleStyleButton', () => page.toggleArticleStylePanel());
   bindClick('previewModeButton', (button) => page.onPeviewModeChange(button));
   bindClick('footnoteButton', (button) => page.onFootnoteChange(button));
+  bindClick('darkPreviewButton', (button) => page.onDarkPreviewChange(button));
   bindClick('exportImageButton', () => page.exportLongImage());
   bindClick('copyButton', (button) => page.onCopy(button));
   bindClick('draftPublishButton', () => page.openDraftDialog());
