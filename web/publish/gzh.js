@@ -9,6 +9,7 @@ import { getWechatImageCdnPrefix } from '../utils.js';
 import { removeScripts } from './no-script.js';
 import { convertForWechat, inlineFormulaRuleLook } from './wechat-transforms.js';
 import { diagramForWechat, setDiagramsAside } from './diagram-svg.js';
+import { alertsToSections } from './alert-sections.js';
 
 export async function fetchMacStyleSheet() {
   const response = await fetch('mac_style.css');
@@ -101,6 +102,7 @@ export async function getContentForGzh(options = {}) {
   removeScripts(copy);
   await pause();
   const finish = await convertForWechat(copy, rules, plain, pause);
+  alertsToSections(copy);
   putDiagramsBack();
   previewState().revertImages(copy);
   copy.setAttribute('data-provider', 'Tavrin');
