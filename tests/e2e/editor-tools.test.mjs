@@ -37,6 +37,12 @@ async function setMarked(marked) {
 }
 
 const text = () => editor('return editor.getValue()');
+
+// Waits for the editor's text to be `expected`, then compares, so that a failure shows it.
+async function textBecomes(expected, what) {
+  await waitFor(async () => (await text()) === expected, 5000, what).catch(() => undefined);
+  assert.equal(await text(), expected, what);
+}
 const markedText = () => editor(`const v = editor.getValue();
   const a = editor.indexFromPos(editor.getCursor('from')); const b = editor.indexFromPos(editor.getCursor('to'));
   return v.slice(0, a) + '«' + v.slice(a, b) + '»' + v.slice(b);`);
@@ -92,11 +98,12 @@ test('Ctrl+K makes a link whose target is the address on the clipboard', async (
 });
 
 test('the right button opens the menu; its items act on the selection; a table of rows × columns goes in', async () => {
-  await setMarked('one «two» three');
+  await setMarked('one two three');
   await frame(driver, 'leftFrame').within(async () => {
     const line = await driver.findElement({ css: '.CodeMirror-line' });
     await driver.actions().contextClick(line).perform();
   });
+  await setMarked('one «two» three');
   const labels = await editor(`return [...document.querySelectorAll('.editor-menu-item')].map((i) => i.dataset.label)`);
   for (const label of ['加粗', '斜体', '链接', '标题 1', '引用', '插入表格', '插入图片…', '插入公式', '格式化文档']) {
     assert.ok(labels.includes(label), label);
@@ -127,4 +134,44 @@ test('the line under the editor counts characters, words and the reading time', 
   await editor('setContent(arguments[0])', '# 标题\n\nHello world, 你好。');
   await waitFor(async () => (await editor('return document.getElementById("editorStatus").textContent'))
     === '17 字符 · 6 词 · 约 1 分钟', 5000, 'the counts');
+});
+
+test('a paste of a web page inserts its Markdown; Ctrl+Shift+V pastes the plain text', async () => {
+  const html = '<h2>Notes</h2><ul><li>one<ul><li>nested</li></ul></li></ul>'
+    + '<pre><code class="language-python">print(1)</code></pre><p>Go <a href="javascript:alert(1)">here</a>'
+    + '<script>alert(2)</script></p>';
+  await putOnClipboard(html, 'text/html');
+  await setMarked('«»');
+  await press(Key.CONTROL, 'v');
+  const expected = '## Notes\n\n- one\n  - nested\n\n```python\nprint(1)\n```\n\nGo here';
+  try {
+    await textBecomes(expected, 'the Markdown');
+  } catch (error) {
+    console.log('DIAG', await driver.getCurrentUrl(), (await driver.getPageSource()).slice(0, 3000));
+    throw error;
+  }
+  await setMarked('«»');
+  await press(Key.CONTROL, Key.SHIFT, 'v');
+  await waitFor(async () => {
+    const pasted = await text();
+    return pasted.includes('Notes') && !pasted.includes('##') && !pasted.includes('```');
+  }, 5000, 'the plain text');
+});
+
+test('格式化文档 from Alt+Shift+F reprints in one undo step, and refuses what would render otherwise', async () => {
+  const messy = '# Title\n* one\n* two\n\n\n\n| a | b |\n|-|-|\n| 苹果 | 1 |\n';
+  await setMarked(`«»${messy}`);
+  await press(Key.ALT, Key.SHIFT, 'f');
+  const tidy = '# Title\n\n- one\n- two\n\n| a    | b   |\n| ---- | --- |\n| 苹果 | 1   |\n';
+  await waitFor(async () => (await text()) === tidy, 15000, 'the tidy article');
+  await press(Key.CONTROL, 'z');
+  await waitFor(async () => (await text()) === messy, 5000, 'undone in one step');
+  // prettier writes emphasis with underscores, and a paragraph holding a display formula
+  // is shown as written: the reprint would show otherwise.
+  const shown = app.messages().length;
+  await setMarked('«»See $$x$$ and *bold* here\n');
+  await press(Key.ALT, Key.SHIFT, 'f');
+  await waitFor(() => app.messages().slice(shown).some((message) => JSON.stringify(message).includes('格式化会改变文章的显示')),
+    15000, 'the refusal');
+  assert.equal(await text(), 'See $$x$$ and *bold* here\n');
 });

@@ -44,6 +44,9 @@ test('the messy list and table come out tidy; front matter stays as written', as
 });
 
 test('a reprint that would render otherwise is refused', async () => {
+  // prettier writes emphasis with underscores; a paragraph holding a display formula is
+  // shown as written, so there the change shows.
+  assert.deepEqual(await format('See $$x$$ and *bold* here\n'), { refused: FORMAT_REFUSED });
   const result = await format('a *b* c\n', { render: (markdown) => markdown });
   assert.deepEqual(result, { refused: FORMAT_REFUSED });
 });

@@ -17,7 +17,8 @@ export function setUpEditingTools(editor, host) {
     else if (Object.values(FORMAT_KEYS).includes(id)) runFormat(editor, id);
   };
   const menu = editorMenu(document, { run, insertTable: (rows, columns) => insertTable(editor, rows, columns) });
-  editor.getWrapperElement().addEventListener('contextmenu', (event) => {
+  // Taken before the editor's own handling, which would move the selection.
+  editor.on('contextmenu', (cm, event) => {
     event.preventDefault();
     menu.open(event.clientX, event.clientY);
   });
