@@ -47,6 +47,27 @@ const markedText = () => editor(`const v = editor.getValue();
   const a = editor.indexFromPos(editor.getCursor('from')); const b = editor.indexFromPos(editor.getCursor('to'));
   return v.slice(0, a) + '«' + v.slice(a, b) + '»' + v.slice(b);`);
 
+test('a paste of a web page inserts its Markdown; Ctrl+Shift+V pastes the plain text', async () => {
+  const html = '<h2>Notes</h2><ul><li>one<ul><li>nested</li></ul></li></ul>'
+    + '<pre><code class="language-python">print(1)</code></pre><p>Go <a href="javascript:alert(1)">here</a>'
+    + '<script>alert(2)</script></p>';
+  // Put on the clipboard by a copy in the page itself, as a browser would: HTML and
+  // plain text together.
+  await editor(`document.addEventListener('copy', (event) => {
+    event.clipboardData.setData('text/html', arguments[0]);
+    event.clipboardData.setData('text/plain', 'Notes one nested print(1) Go here');
+    event.preventDefault();
+  }, { capture: true, once: true }); editor.setValue('x'); editor.execCommand('selectAll'); editor.focus();`, html);
+  await press(Key.CONTROL, 'c');
+  await setMarked('«»');
+  await press(Key.CONTROL, 'v');
+  const expected = '## Notes\n\n- one\n  - nested\n\n```python\nprint(1)\n```\n\nGo here';
+  await textBecomes(expected, 'the Markdown');
+  await setMarked('«»');
+  await press(Key.CONTROL, Key.SHIFT, 'v');
+  await textBecomes('Notes one nested print(1) Go here', 'the plain text');
+});
+
 // [keys, selection, expected after one press]
 const cases = [
   [[Key.CONTROL, 'b'], 'one «two» three', 'one **«two»** three'],
@@ -134,28 +155,6 @@ test('the line under the editor counts characters, words and the reading time', 
   await editor('setContent(arguments[0])', '# 标题\n\nHello world, 你好。');
   await waitFor(async () => (await editor('return document.getElementById("editorStatus").textContent'))
     === '17 字符 · 6 词 · 约 1 分钟', 5000, 'the counts');
-});
-
-test('a paste of a web page inserts its Markdown; Ctrl+Shift+V pastes the plain text', async () => {
-  const html = '<h2>Notes</h2><ul><li>one<ul><li>nested</li></ul></li></ul>'
-    + '<pre><code class="language-python">print(1)</code></pre><p>Go <a href="javascript:alert(1)">here</a>'
-    + '<script>alert(2)</script></p>';
-  await putOnClipboard(html, 'text/html');
-  await setMarked('«»');
-  await press(Key.CONTROL, 'v');
-  const expected = '## Notes\n\n- one\n  - nested\n\n```python\nprint(1)\n```\n\nGo here';
-  try {
-    await textBecomes(expected, 'the Markdown');
-  } catch (error) {
-    console.log('DIAG', await driver.getCurrentUrl(), (await driver.getPageSource()).slice(0, 3000));
-    throw error;
-  }
-  await setMarked('«»');
-  await press(Key.CONTROL, Key.SHIFT, 'v');
-  await waitFor(async () => {
-    const pasted = await text();
-    return pasted.includes('Notes') && !pasted.includes('##') && !pasted.includes('```');
-  }, 5000, 'the plain text');
 });
 
 test('格式化文档 from Alt+Shift+F reprints in one undo step, and refuses what would render otherwise', async () => {
