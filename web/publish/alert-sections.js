@@ -5,11 +5,11 @@
 // the theme's own to override.
 const QUOTE_MARGINS = 'margin: 1em 40px;';
 export function alertsToSections(root) {
-  for (const quote of root.querySelectorAll('blockquote.markdown-alert')) {
+  for (const quote of Array.from(root.querySelectorAll('blockquote.markdown-alert'))) {
     const section = quote.ownerDocument.createElement('section');
-    for (const { name, value } of quote.attributes) section.setAttribute(name, value);
+    for (const { name, value } of Array.from(quote.attributes)) section.setAttribute(name, value);
     section.setAttribute('style', `${QUOTE_MARGINS} ${quote.getAttribute('style') || ''}`.trim());
-    section.append(...quote.childNodes);
-    quote.replaceWith(section);
+    while (quote.firstChild) section.appendChild(quote.firstChild);
+    quote.parentNode.replaceChild(section, quote);
   }
 }
