@@ -68,6 +68,9 @@ const LIBRARY_FILES = {
   'vendor/csstree/csstree.esm.js': 'css-tree/dist/csstree.esm.js',
   'vendor/prettier/standalone.mjs': 'prettier/standalone.mjs',
   'vendor/prettier/postcss.mjs': 'prettier/plugins/postcss.mjs',
+  'vendor/prettier/markdown.mjs': 'prettier/plugins/markdown.mjs',
+  'vendor/turndown/turndown.browser.es.js': 'turndown/lib/turndown.browser.es.js',
+  'vendor/turndown/turndown-plugin-gfm.browser.es.js': 'turndown-plugin-gfm/lib/turndown-plugin-gfm.browser.es.js',
 };
 
 // Version and licence notes: folder under vendor/ -> npm packages whose notes go there.
@@ -78,6 +81,7 @@ const LIBRARY_NOTES = {
   'codemirror': ['codemirror'],
   'csstree': ['css-tree'],
   'prettier': ['prettier'],
+  'turndown': ['turndown', 'turndown-plugin-gfm'],
   'html2canvas': ['html2canvas'],
   'micromodal': ['micromodal'],
   // The one-file build carries its dependencies inside it.

@@ -21,7 +21,27 @@ void clearHtml(GtkClipboard*, gpointer data) {
     delete static_cast<std::string*>(data);
 }
 
+struct TextRequest {
+    std::size_t limit;
+    std::function<void(std::optional<std::string>)> done;
+};
+
+void receiveText(GtkClipboard*, const gchar* text, gpointer data) {
+    std::unique_ptr<TextRequest> request(static_cast<TextRequest*>(data));
+    std::optional<std::string> answer;
+    if (text != nullptr) {
+        std::string value(text);
+        if (value.size() <= request->limit) answer = std::move(value);
+    }
+    request->done(std::move(answer));
+}
+
 }  // namespace
+
+void ClipboardService::readText(std::size_t limit, std::function<void(std::optional<std::string>)> done) {
+    auto request = std::make_unique<TextRequest>(TextRequest{limit, std::move(done)});
+    gtk_clipboard_request_text(clipboard_, receiveText, request.release());  // freed in receiveText
+}
 
 ClipboardService::ClipboardService() : clipboard_(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD)) {}
 

@@ -3,7 +3,10 @@
 
 #include <gtk/gtk.h>
 
+#include <cstddef>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace tavrin::app {
@@ -20,6 +23,10 @@ public:
 
     // Offers `text` under the plain-text targets only. Empty on success.
     std::string writeText(const std::string& text);
+
+    // Asks for the clipboard's plain text; `done` gets it, or nullopt when there is
+    // none or it is longer than `limit` bytes. Called on the UI thread, later.
+    void readText(std::size_t limit, std::function<void(std::optional<std::string>)> done);
 
 private:
     std::mutex mutex_;

@@ -167,6 +167,10 @@ std::string GtkDesktop::writeTextToClipboard(const std::string& text) {
     return clipboard_.writeText(text);
 }
 
+void GtkDesktop::readClipboardText(std::function<void(std::optional<std::string>)> done) {
+    clipboard_.readText(bridge::kClipboardTextLimit, std::move(done));
+}
+
 std::string GtkDesktop::launchUri(const std::string& uri) {
     GError* raw = nullptr;
     if (g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &raw)) return {};

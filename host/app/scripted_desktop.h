@@ -32,6 +32,9 @@ public:
 
     std::string writeHtmlToClipboard(const std::string& html) override { return real_.writeHtmlToClipboard(html); }
     std::string writeTextToClipboard(const std::string& text) override { return real_.writeTextToClipboard(text); }
+    void readClipboardText(std::function<void(std::optional<std::string>)> done) override {
+        real_.readClipboardText(std::move(done));
+    }
     std::string launchUri(const std::string& uri) override;
 
     void setWindowTitle(const bridge::Caller& c, const std::string& t) override { real_.setWindowTitle(c, t); }

@@ -4,7 +4,9 @@
 //
 // Operations (arguments as the page passes them, positionally):
 //   invokeCommand(name, record)        commands: write_html_to_clipboard {text},
-//                                      write_text_to_clipboard {text}, openDatabase {db},
+//                                      write_text_to_clipboard {text},
+//                                      read_text_from_clipboard {} -> text or null,
+//                                      openDatabase {db},
 //                                      executeStatement {db, query, values},
 //                                      selectRows {db, query, values}
 //   emitWindowEvent(name)              -> null

@@ -24,6 +24,12 @@ void addClipboardCommands(Registry& commands, const ServicesPtr& services) {
                  [services](const Caller&, const Json& record, Respond respond) {
                      respond(fromClipboard(services->desktop.writeTextToClipboard(record["text"].get<std::string>())));
                  });
+    commands.add("read_text_from_clipboard", named("read_text_from_clipboard", {}),
+                 [services](const Caller&, const Json&, Respond respond) {
+                     services->desktop.readClipboardText([respond = std::move(respond)](std::optional<std::string> text) {
+                         respond(text ? Outcome::success(*text) : Outcome::success(nullptr));
+                     });
+                 });
 }
 
 void addDatabaseCommands(Registry& commands, const ServicesPtr& services) {

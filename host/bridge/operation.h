@@ -55,6 +55,10 @@ struct Caller {
 
 // Everything the bridge needs from the desktop. Implemented by the GTK shell on the
 // UI thread; every callback is invoked exactly once on the UI thread.
+// A clipboard text read for the page is bounded: a link target or a short text is all
+// a page asks for.
+inline constexpr std::size_t kClipboardTextLimit = 1u << 20;
+
 class Desktop {
 public:
     virtual ~Desktop() = default;
@@ -75,6 +79,9 @@ public:
     // Returns an error text, or empty on success.
     virtual std::string writeHtmlToClipboard(const std::string& html) = 0;
     virtual std::string writeTextToClipboard(const std::string& text) = 0;
+    // The clipboard's plain text, or nullopt when it holds none (or more than
+    // kClipboardTextLimit bytes).
+    virtual void readClipboardText(std::function<void(std::optional<std::string>)> done) = 0;
     // Hands an already-checked address to the system's default handler; empty on success.
     virtual std::string launchUri(const std::string& uri) = 0;
 

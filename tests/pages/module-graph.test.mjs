@@ -21,7 +21,8 @@ const scriptTags = (html) => [...html.matchAll(/<script\b([^>]*)>/g)].map(([, at
   src: (attributes.match(/\bsrc="([^"]+)"/) || [])[1],
   module: /\btype="module"/.test(attributes),
 }));
-const workers = ['render/convert-worker.js', 'theme-import/import-worker.js', 'editor/search-worker.js'];
+const workers = ['render/convert-worker.js', 'theme-import/import-worker.js', 'editor/search-worker.js',
+  'editor/format-worker.js'];
 
 test('each page loads one entry module of ours, and libraries only besides', () => {
   for (const page of pages) {

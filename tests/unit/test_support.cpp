@@ -89,6 +89,10 @@ std::string FakeDesktop::writeTextToClipboard(const std::string& text) {
     clipboardText = text;
     return {};
 }
+void FakeDesktop::readClipboardText(std::function<void(std::optional<std::string>)> done) {
+    if (clipboardText.empty()) done(std::nullopt);
+    else done(clipboardText);
+}
 std::string FakeDesktop::launchUri(const std::string& uri) {
     launched.push_back(uri);
     return {};

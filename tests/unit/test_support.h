@@ -54,6 +54,7 @@ public:
     void emitWindowEvent(const bridge::Caller&, const std::string& event) override;
     std::string writeHtmlToClipboard(const std::string& html) override;
     std::string writeTextToClipboard(const std::string& text) override;
+    void readClipboardText(std::function<void(std::optional<std::string>)> done) override;
     std::string launchUri(const std::string& uri) override;
     void setWindowTitle(const bridge::Caller&, const std::string& title) override;
     void watchFile(const bridge::Caller&, const std::string& path, std::function<void(std::string)> happened) override;

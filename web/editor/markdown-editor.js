@@ -11,6 +11,10 @@ import { Uploader } from '../uploader.js';
 import { scrollSync } from '../core/scroll-sync.js';
 import { MESSAGE_TYPES } from '../core/message-types.js';
 import { followColourScheme } from '../core/editor-theme.js';
+import { setUpEditingTools } from './editing-tools.js';
+import { choosePictureFile } from './picture-file.js';
+import { richPaste } from './rich-paste.js';
+import { documentFormatter } from './format-runner.js';
 
 boundHighlighting(CodeMirror);
 
@@ -31,9 +35,14 @@ const editor = CodeMirror(document.body, {
 followColourScheme(editor);
 useEditor(editor);
 const search = findReplace(editor);
+const tools = setUpEditingTools(editor, {
+  readClipboardText: () => bridge().invokeCommand('read_text_from_clipboard', {}),
+  insertPicture: () => choosePictureFile().then((file) => file && insertUploadedImage(file), (error) => throwError(String(error))),
+  formatDocument: documentFormatter(editor, (text) => throwError(text)),
+});
 // Saving is the main page's: the editor only says which key was pressed.
 editor.setOption('extraKeys', {
-  'Ctrl-I': 'indentAuto',
+  ...tools.keys,
   'Ctrl-S': () => postToMain({ type: MESSAGE_TYPES.saveShortcut, as: false }),
   'Shift-Ctrl-S': () => postToMain({ type: MESSAGE_TYPES.saveShortcut, as: true }),
   ...search.keys,
@@ -106,14 +115,26 @@ async function uploadLocalImage(file) {
   }
 }
 
+function insertUploadedImage(file) {
+  return uploadLocalImage(file).then((url) => {
+    if (url) editor.replaceSelection(`![](${url})`, 'end');
+  });
+}
+
+const pasteHtml = richPaste(editor, {
+  uploadPicture: (file) => (uploaderAvailable() ? uploadLocalImage(file) : undefined),
+  report: throwError,
+});
+
 function onPaste(cm, event) {
   const files = event.clipboardData ? event.clipboardData.files : null;
   const file = files && files.length > 0 ? files[0] : null;
-  if (!file || !imgType.includes(file.type) || !uploaderAvailable()) return;
+  if (!file || !imgType.includes(file.type) || !uploaderAvailable()) {
+    pasteHtml(cm, event);
+    return;
+  }
   event.preventDefault();
-  uploadLocalImage(file).then((url) => {
-    if (url) cm.replaceSelection(`![](${url})`, 'end');
-  });
+  insertUploadedImage(file);
 }
 
 function insertDroppedImage(file, event) {

@@ -9,6 +9,17 @@ import { getWechatImageCdnPrefix } from '../utils.js';
 import { removeScripts } from './no-script.js';
 import { convertForWechat, inlineFormulaRuleLook } from './wechat-transforms.js';
 import { diagramForWechat, setDiagramsAside } from './diagram-svg.js';
+import { alertsToSections } from './alert-sections.js';
+
+// Alerts become sections once every style is written in (the finishing step writes some
+// into the text), so the text is read back for it when it holds any.
+function alertsAsSections(html) {
+  if (!html.includes('markdown-alert')) return html;
+  const holder = document.createElement('template');
+  holder.innerHTML = html;
+  alertsToSections(holder.content);
+  return holder.innerHTML;
+}
 
 export async function fetchMacStyleSheet() {
   const response = await fetch('mac_style.css');
@@ -105,7 +116,7 @@ export async function getContentForGzh(options = {}) {
   previewState().revertImages(copy);
   copy.setAttribute('data-provider', 'Tavrin');
   await pause();
-  const html = inlineFormulaRuleLook(finish(copy.outerHTML));
+  const html = alertsAsSections(inlineFormulaRuleLook(finish(copy.outerHTML)));
   if (!plain) lastConversion = { article, changes, imageHost, sheets, html };
   return html;
 }

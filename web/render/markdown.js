@@ -4,6 +4,7 @@
 
 import { boundedFieldText } from './front-matter-bounds.js';
 import { diagramPlaceholder, isDiagramLanguage } from './diagram-source.js';
+import { alertExtension } from './alerts.js';
 
 // Title and description of a YAML header become a level-1 heading and a quote on top.
 export function frontMatterToMarkdown(frontMatter, markdown) {
@@ -93,7 +94,7 @@ export function createMarkdownParser({ Marked, markedHighlight, hljs, frontMatte
   // A diagram's source stays as written (the highlighting would escape it).
   parser.use(markedHighlight({ langPrefix: 'hljs language-',
     highlight: (code, language, info) => (isDiagramLanguage(info) ? code : highlight(code, language, info)) }));
-  parser.use({ extensions: [attributeImageExtension(stringToMap)] });
+  parser.use({ extensions: [attributeImageExtension(stringToMap), alertExtension] });
   parser.use({ renderer: articleRenderers });
   return parser;
 }

@@ -34,6 +34,11 @@ TEST_F(BridgeCalls, ClipboardCommandsHandTheTextToTheDesktop) {
     EXPECT_TRUE(text.ok);
     EXPECT_TRUE(text.value.is_null());
     EXPECT_EQ(desktop.clipboardText, "# 标题");
+    EXPECT_EQ(command({"read_text_from_clipboard", Json::object()}).value, "# 标题");
+    desktop.clipboardText.clear();
+    Outcome none = command({"read_text_from_clipboard"});
+    EXPECT_TRUE(none.ok);
+    EXPECT_TRUE(none.value.is_null());
 }
 
 TEST_F(BridgeCalls, CommandTextsAreExact) {
