@@ -4,7 +4,7 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { publishDraft, runLimited, uploadConcurrency } from '../../web/draft/publish.js';
-import { PublishError, WechatApiError } from '../../web/draft/errors.js';
+import { PublishError, WechatApiError } from '../../web/wechat/errors.js';
 
 const tick = () => new Promise((resolve) => setTimeout(resolve, 1));
 

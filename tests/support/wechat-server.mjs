@@ -26,7 +26,8 @@ export async function endWithWechat({ app, wechat } = {}) {
 export function storeImageHost(driver, fields) {
   return driver.executeAsyncScript(`
     const done = arguments[arguments.length - 1];
-    saveCustomImageHosts([{ ...gzhImageHost, ...arguments[0] }]).then(() => done(null), (e) => done(String(e)));`,
+    // A stored token belongs to the API base it was issued by: this server.
+    saveCustomImageHosts([{ ...gzhImageHost, tokenBase: localStorage.getItem('wechatApiBase'), ...arguments[0] }]).then(() => done(null), (e) => done(String(e)));`,
   { appId: testAppId, appSecret: testAppSecret, isEnabled: true, ...fields });
 }
 

@@ -10,8 +10,8 @@ import { fileUrlOfPath, getArticleFolder, localImagePath, localImageSourceOf } f
 import { findMarkdownReferences } from '../preflight/references.js';
 import { imageOrigin } from '../preflight/findings.js';
 import { draftFields, draftFindings, fieldMeasures, fieldProblems } from './fields.js';
-import { failurePrefix, failureText } from './errors.js';
-import { createDraftApi, defaultCallTimeoutMs } from './api.js';
+import { failurePrefix, failureText } from '../wechat/errors.js';
+import { createWechatClient, defaultCallTimeoutMs } from '../wechat/client.js';
 import { articleKey, openDraftStore } from './store.js';
 import { publishDraft, shownAddress } from './publish.js';
 import { bodyImageRule, coverRule, fitPicture, readPicture, sha256Hex } from './pictures.js';
@@ -189,7 +189,7 @@ export async function confirmPublish() {
       return;
     }
     uploader = new WechatUploader(host);
-    const api = createDraftApi({
+    const api = createWechatClient({
       base: getWechatApiBase(), tokens: uploader, fetch: (url, options) => bridge().httpFetch(url, options), timeoutMs: callTimeoutMs,
     });
     const store = await openDraftStore((command, args) => bridge().invokeCommand(command, args), host.appId);

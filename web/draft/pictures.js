@@ -4,7 +4,7 @@
 // they are of another format or too large.
 
 import { decodeDataAddress, downloadPicture, readLocalPicture } from '../core/picture-source.js';
-import { PublishError } from './errors.js';
+import { PublishError } from '../wechat/errors.js';
 
 // Body images: JPEG or PNG under 1 MB (taken as 1,000,000 bytes, the lower reading).
 // Covers (permanent material): up to 10 MB of BMP, PNG, JPEG or GIF.

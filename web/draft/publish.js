@@ -5,7 +5,7 @@
 // next one can use. The services come in as arguments; node tests give stand-ins.
 
 import { contentImageSources, replaceContentImages } from './content.js';
-import { PublishError, WechatApiError } from './errors.js';
+import { PublishError, WechatApiError } from '../wechat/errors.js';
 
 // Body images uploaded at the same time.
 export const uploadConcurrency = 4;
