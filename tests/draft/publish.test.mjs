@@ -32,20 +32,28 @@ function fakeWechat() {
       wechat.calls.push('add');
       if (!wechat.covers.has(article.thumb_media_id)) throw unknown('/cgi-bin/draft/add');
       const id = `D${++wechat.n}`;
-      wechat.drafts.set(id, article);
+      wechat.drafts.set(id, { ...article, updateTime: Math.floor(Date.now() / 1000) });
+      // The draft is made, but its answer comes too late.
+      if (wechat.late) throw Object.assign(new PublishError('公众号的服务器在 60 秒内没有回答'), { timedOut: true });
       return id;
+    },
+    async recentDrafts() {
+      wechat.calls.push('list');
+      return [...wechat.drafts].reverse().map(([mediaId, draft]) => ({
+        mediaId, title: draft.title, thumbMediaId: draft.thumb_media_id, updateTime: draft.updateTime ?? 0,
+      }));
     },
     async updateDraft(id, article) {
       wechat.calls.push(`update ${id}`);
       if (!wechat.drafts.has(id) || !wechat.covers.has(article.thumb_media_id)) throw unknown('/cgi-bin/draft/update');
-      wechat.drafts.set(id, article);
+      wechat.drafts.set(id, { ...article, updateTime: Math.floor(Date.now() / 1000) });
     },
   };
   return wechat;
 }
 
 function fakeStore() {
-  const maps = { images: new Map(), covers: new Map(), drafts: new Map() };
+  const maps = { images: new Map(), covers: new Map(), drafts: new Map(), pending: new Map() };
   const get = (map) => async (key) => map.get(key) ?? null;
   const keep = (map) => async (key, value) => { map.set(key, value); };
   const forget = (map) => async (key) => { map.delete(key); };
@@ -54,6 +62,8 @@ function fakeStore() {
     imageUrl: get(maps.images), keepImageUrl: keep(maps.images),
     coverId: get(maps.covers), keepCoverId: keep(maps.covers), forgetCoverId: forget(maps.covers),
     draftId: get(maps.drafts), keepDraftId: keep(maps.drafts), forgetDraftId: forget(maps.drafts),
+    forgetImageUrl: forget(maps.images),
+    pendingAdd: get(maps.pending), keepPendingAdd: keep(maps.pending), forgetPendingAdd: forget(maps.pending),
   };
 }
 
@@ -100,8 +110,8 @@ test('a first publish uploads each picture once, the cover, and adds the draft w
   const article = wechat.drafts.get('D2');
   assert.equal(article.content, '<section><img src="https://mmbiz.qpic.cn/A.png"><img src="https://mmbiz.qpic.cn/B.png">'
     + '<img src="https://mmbiz.qpic.cn/A.png"><img src="https://mmbiz.qpic.cn/C.png"><img src="https://mmbiz.qpic.cn/kept"></section>');
-  assert.deepEqual({ ...article, content: undefined }, {
-    title: 'T', author: 'W', content: undefined, thumb_media_id: 'C1', need_open_comment: 1, only_fans_can_comment: 0,
+  assert.deepEqual({ ...article, content: undefined, updateTime: undefined }, {
+    title: 'T', author: 'W', content: undefined, thumb_media_id: 'C1', need_open_comment: 1, only_fans_can_comment: 0, updateTime: undefined,
   });
   assert.equal(store.maps.drafts.get('file:/notes/a.md'), 'D2');
 });
@@ -186,4 +196,19 @@ test('runLimited stops starting work after a failure and throws it once the rest
     if (n === 2) throw new Error('two');
   }), { message: 'two' });
   assert.deepEqual(started, [1, 2, 3]);
+});
+
+test('a draft whose adding timed out is looked up by the next publish and updated, not added twice', async () => {
+  const wechat = fakeWechat();
+  const store = fakeStore();
+  wechat.late = true;
+  await assert.rejects(publishDraft(input(body), services(wechat, store)), (error) => error.timedOut === true);
+  assert.equal(wechat.drafts.size, 1);
+  wechat.late = false;
+  wechat.calls.length = 0;
+  const result = await publishDraft(input(body), services(wechat, store));
+  assert.deepEqual(result, { mediaId: 'D2', updated: true, replaced: false, uploaded: 0 });
+  assert.deepEqual(wechat.calls, ['token', 'list', 'update D2']);
+  assert.equal(wechat.drafts.size, 1);
+  assert.equal(store.maps.pending.size, 0);
 });

@@ -153,3 +153,22 @@ test('dropping a refused token keeps the one that has already taken its place', 
   assert.equal(uploader.host.accessToken, '');
   assert.ok(uploader.secrets().includes('FIRST') && uploader.secrets().includes('SECOND'));
 });
+
+test('a token kept for another API base is not sent to this one', async () => {
+  reset([{ access_token: 'FOR-THIS-BASE', expires_in: 7200 }, { media_id: 'M', url: 'http://mmbiz.qpic.cn/a/0' }]);
+  const uploader = new WechatUploader({ ...host('FROM-ELSEWHERE'), tokenBase: 'https://other.example.com' });
+  await uploader.uploadImage(new File([new Uint8Array([1])], 'a.png', { type: 'image/png' }));
+  assert.deepEqual(paths(), ['/cgi-bin/token', '/cgi-bin/material/add_material']);
+  assert.equal(new URL(requests[1].url).searchParams.get('access_token'), 'FOR-THIS-BASE');
+});
+
+test('an http API base off this computer is refused before any request', async () => {
+  reset([]);
+  localStorage.setItem('wechatApiBase', 'http://api.example.com');
+  try {
+    assert.throws(() => new WechatUploader(host('OLD')), /不是 https 地址/);
+  } finally {
+    localStorage.removeItem('wechatApiBase');
+  }
+  assert.equal(requests.length, 0);
+});

@@ -179,6 +179,20 @@ test('a token revoked by another tool is fetched again once, and the call repeat
   assert.deepEqual(paths(), ['/cgi-bin/draft/update', '/cgi-bin/token', '/cgi-bin/draft/update']);
 });
 
+test('a draft added after its time-out is found by the next publish and updated, not added twice', async () => {
+  wechat.forgetDrafts();
+  wechat.answerLateTo('/cgi-bin/draft/add', 7000);
+  const late = await publish();
+  assert.match(late.progress, /^发布失败：.*没有回答/);
+  wechat.answerLateTo('/cgi-bin/draft/add', 0);
+  assert.equal(wechat.drafts.size, 1);
+  wechat.requests.length = 0;
+  const again = await publish();
+  assert.match(again.result ?? '', /^已保存到公众号草稿箱 已更新上次保存的草稿/, JSON.stringify(again));
+  assert.deepEqual(paths(), ['/cgi-bin/draft/batchget', '/cgi-bin/draft/update']);
+  assert.equal(wechat.drafts.size, 1);
+});
+
 test('an SVG picture is drawn into a PNG; a picture that cannot be read fails the publish with its line', async () => {
   fs.writeFileSync(path.join(root, 'shape.svg'),
     '<svg xmlns="http://www.w3.org/2000/svg" width="60" height="40"><rect width="60" height="40" fill="teal"/></svg>');

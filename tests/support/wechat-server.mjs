@@ -112,9 +112,11 @@ export async function startWechatServer() {
     state.bodyImages = new Map(); // address without scheme -> bytes
     state.materials = new Map(); // media_id -> {bytes, fileName}
     state.drafts = new Map(); // media_id -> article
+    state.draftTimes = new Map(); // media_id -> update_time (s)
     state.draftCount = 0;
     state.imageCount = 0;
     state.delayMs = 0;
+    state.pathDelays = new Map(); // path -> ms its answers wait (the work is done at once)
     state.silentPaths = new Set();
     state.forcedAnswers = new Map(); // path -> answer, once
   };
@@ -216,6 +218,7 @@ export async function startWechatServer() {
     state.draftCount += 1;
     const mediaId = `DRAFT-${state.draftCount}`;
     state.drafts.set(mediaId, request.articles[0]);
+    state.draftTimes.set(mediaId, Math.floor(Date.now() / 1000));
     return { media_id: mediaId };
   };
 
@@ -227,7 +230,25 @@ export async function startWechatServer() {
     const problem = articleProblem(request.articles);
     if (problem) return problem;
     state.drafts.set(request.media_id, request.articles);
+    state.draftTimes.set(request.media_id, Math.floor(Date.now() / 1000));
     return { errcode: 0, errmsg: 'ok' };
+  };
+
+  // The newest drafts first, as draft/batchget lists them.
+  const listDrafts = (body) => {
+    const request = parseJson(body) ?? {};
+    const offset = Number(request.offset) || 0;
+    const count = Math.min(20, Math.max(1, Number(request.count) || 20));
+    const ids = [...state.drafts.keys()].sort((a, b) => state.draftTimes.get(b) - state.draftTimes.get(a));
+    const item = ids.slice(offset, offset + count).map((mediaId) => {
+      const { content, ...rest } = state.drafts.get(mediaId);
+      return {
+        media_id: mediaId,
+        content: { news_item: [request.no_content === 1 ? rest : { ...rest, content }] },
+        update_time: state.draftTimes.get(mediaId),
+      };
+    });
+    return { total_count: ids.length, item_count: item.length, item };
   };
 
   const handlers = {
@@ -242,6 +263,7 @@ export async function startWechatServer() {
     '/cgi-bin/media/uploadimg': (record) => tokenProblem(record.query) ?? uploadBodyImage(record),
     '/cgi-bin/draft/add': (record, body) => tokenProblem(record.query) ?? addDraft(body),
     '/cgi-bin/draft/update': (record, body) => tokenProblem(record.query) ?? updateDraft(body),
+    '/cgi-bin/draft/batchget': (record, body) => tokenProblem(record.query) ?? listDrafts(body),
   };
 
   const server = await startLoopbackServer((request, response) => {
@@ -269,7 +291,7 @@ export async function startWechatServer() {
       const forced = state.forcedAnswers.get(address.pathname);
       state.forcedAnswers.delete(address.pathname);
       const value = forced ?? handler(record, body);
-      setTimeout(() => answer(response, value), state.delayMs);
+      setTimeout(() => answer(response, value), state.pathDelays.get(address.pathname) ?? state.delayMs);
     });
   });
 
@@ -291,6 +313,8 @@ export async function startWechatServer() {
     forgetDrafts() { state.drafts.clear(); },
     // Every answer waits this long (for measuring).
     delayAnswers(ms) { state.delayMs = ms; },
+    // Requests to the path are carried out at once but answered only after `ms`.
+    answerLateTo(pathname, ms) { state.pathDelays.set(pathname, ms); },
     // Requests to the path get no answer at all.
     neverAnswer(pathname) { state.silentPaths.add(pathname); },
     // The next request to the path gets this answer instead of its own.

@@ -5,6 +5,7 @@
 
 import { bridge, downloadImage, getCustomImageHosts, getWechatImageCdnPrefix } from '../utils.js';
 import { WechatUploader, getWechatApiBase, quoteAnswer } from '../uploader.js';
+import { wechatAccountKey } from '../wechat/api-base.js';
 import { getArticleFile } from '../core/article-file.js';
 import { fileUrlOfPath, getArticleFolder, localImagePath, localImageSourceOf } from '../core/local-image-address.js';
 import { findMarkdownReferences } from '../preflight/references.js';
@@ -188,11 +189,12 @@ export async function confirmPublish() {
       setProgress(`${failurePrefix}请先在“设置 → 图床设置 → 公众号图床”中填写公众号的 AppID 和 AppSecret 并保存。`, true);
       return;
     }
+    const base = getWechatApiBase();
     uploader = new WechatUploader(host);
     const api = createWechatClient({
-      base: getWechatApiBase(), tokens: uploader, fetch: (url, options) => bridge().httpFetch(url, options), timeoutMs: callTimeoutMs,
+      base, tokens: uploader, fetch: (url, options) => bridge().httpFetch(url, options), timeoutMs: callTimeoutMs,
     });
-    const store = await openDraftStore((command, args) => bridge().invokeCommand(command, args), host.appId);
+    const store = await openDraftStore((command, args) => bridge().invokeCommand(command, args), wechatAccountKey(host.appId, base));
     // Exactly what "复制" puts on the clipboard for WeChat.
     const html = await source().preview.getContentForGzh();
     const cdnPrefix = getWechatImageCdnPrefix();

@@ -143,12 +143,23 @@ export async function publishDraft(input, services, onStep = () => {}) {
   const article = () => draftArticle(input.fields, content, thumb, input.comments);
   const result = (mediaId, updated, replaced) => ({ mediaId, updated, replaced, uploaded });
   const addNew = async (replaced) => {
-    const mediaId = await api.addDraft(article());
-    await store.keepDraftId(input.articleKey, mediaId);
+    const since = Date.now();
+    let mediaId;
+    try {
+      mediaId = await api.addDraft(article());
+    } catch (error) {
+      // WeChat may still make the draft after the time-out: the next publish looks for it.
+      if (error?.timedOut) {
+        await store.keepPendingAdd(input.articleKey, { title: input.fields.title, thumbMediaId: thumb, since });
+      }
+      throw error;
+    }
+    await store.keepDraftId(input.articleKey, mediaId, input.fields.title);
     return result(mediaId, false, replaced);
   };
   const update = async (mediaId) => {
     await api.updateDraft(mediaId, article());
+    await store.keepDraftId(input.articleKey, mediaId, input.fields.title);
     return result(mediaId, true, false);
   };
   // 40007 names either the draft (published or deleted) or the cover as unknown.
@@ -161,7 +172,16 @@ export async function publishDraft(input, services, onStep = () => {}) {
     }
   };
 
-  const kept = await store.draftId(input.articleKey);
+  let kept = await store.draftId(input.articleKey);
+  const pending = await store.pendingAdd(input.articleKey);
+  if (pending) {
+    const found = await findTimedOutDraft(api, pending);
+    if (found) {
+      kept = found;
+      await store.keepDraftId(input.articleKey, found, pending.title);
+    }
+    await store.forgetPendingAdd(input.articleKey);
+  }
   if (kept) {
     const updated = await unlessUnknown(() => update(kept));
     if (updated) return updated;
@@ -182,6 +202,19 @@ export async function publishDraft(input, services, onStep = () => {}) {
   if (added) return added;
   await renewCover();
   return addNew(false);
+}
+
+// How long before the add was sent a draft found for it may have been saved: WeChat's
+// clock and this computer's may differ.
+export const clockSlackMs = 10 * 60 * 1000;
+
+// The media_id of the draft an add that timed out made after all, or null: the newest
+// of the box with its title and cover, saved since the add was sent.
+export async function findTimedOutDraft(api, pending) {
+  const drafts = await api.recentDrafts();
+  const found = drafts.find((draft) => draft.title === pending.title && draft.thumbMediaId === pending.thumbMediaId
+    && draft.updateTime * 1000 >= pending.since - clockSlackMs);
+  return found ? found.mediaId : null;
 }
 
 export function reasonOf(error) {
