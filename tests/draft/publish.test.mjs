@@ -212,3 +212,28 @@ test('a draft whose adding timed out is looked up by the next publish and update
   assert.equal(wechat.drafts.size, 1);
   assert.equal(store.maps.pending.size, 0);
 });
+
+test('a kept image address WeChat refuses (45166) is forgotten, the picture uploaded again and the draft saved once more', async () => {
+  const wechat = fakeWechat();
+  const store = fakeStore();
+  store.maps.images.set('hash-A', 'https://mmbiz.qpic.cn/removed-A');
+  const refusing = { ...wechat.api, async addDraft(article) {
+    if (article.content.includes('removed-A')) {
+      wechat.calls.push('add refused');
+      throw new WechatApiError('/cgi-bin/draft/add', 45166, 'invalid content hint');
+    }
+    return wechat.api.addDraft(article);
+  } };
+  const result = await publishDraft(input(['file:///a.png', 'file:///b.webp']), { ...services(wechat, store), api: refusing });
+  assert.equal(result.updated, false);
+  assert.equal(store.maps.images.get('hash-A'), 'https://mmbiz.qpic.cn/A.png');
+  assert.deepEqual(wechat.calls.filter((call) => call.startsWith('image') || call.startsWith('add')).sort(),
+    ['add', 'add refused', 'image A.png', 'image B.png']);
+  assert.match([...wechat.drafts.values()][0].content, /A\.png.*B\.png/);
+
+  // Refused again with fresh uploads only: that is the writer's to read.
+  const always = { ...wechat.api, addDraft: async () => { throw new WechatApiError('/cgi-bin/draft/add', 45166, 'invalid content hint'); } };
+  wechat.calls.length = 0;
+  await assert.rejects(publishDraft(input(['file:///d.png']), { ...services(wechat, fakeStore()), api: always }), { code: 45166 });
+  assert.deepEqual(wechat.calls.filter((call) => call.startsWith('image')), ['image D.png']);
+});

@@ -172,3 +172,12 @@ test('an http API base off this computer is refused before any request', async (
   }
   assert.equal(requests.length, 0);
 });
+
+test('a body-image address WeChat answers with is checked before anyone keeps it', async () => {
+  for (const url of ['javascript:alert(1)', 'data:text/html,<b>x</b>', '../../etc/passwd', 'http://127.0.0.1:8080/a.png',
+    'https://192.168.1.2/a.png', 'http://[::1]/a.png', 'https://intranet/a.png']) {
+    reset([{ url }]);
+    const error = await api().uploadBodyImage({ bytes: new Uint8Array([1]), type: 'image/png', name: 'a.png' }).then(() => null, (e) => e);
+    assert.ok(error instanceof PublishError && /^上传失败，图床返回的图片地址/.test(error.message), `${url}: ${error}`);
+  }
+});

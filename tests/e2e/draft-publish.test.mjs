@@ -193,6 +193,29 @@ test('a draft added after its time-out is found by the next publish and updated,
   assert.equal(wechat.drafts.size, 1);
 });
 
+test('an image address WeChat answers with is checked before it is kept; a kept one WeChat refuses is uploaded again once', async () => {
+  wechat.answerOnceWith('/cgi-bin/media/uploadimg', { url: 'javascript:alert(1)' });
+  makePicture('fresh.png', '-size', '20x20', 'gradient:blue-black');
+  const withNew = `${articleText}\n![fresh](fresh.png)\n`;
+  await frame(driver, 'leftFrame').execute('setContent(arguments[0])', withNew);
+  await waitFor(async () => (await editorText(driver)) === withNew, 5000, 'the new text');
+  const refused = await publish();
+  assert.match(refused.progress, /^发布失败：上传失败，图床返回的图片地址不是 http 或 https 地址/);
+
+  wechat.forgetBodyImages();
+  wechat.requests.length = 0;
+  const state = await publish();
+  assert.match(state.result ?? '', /^已保存到公众号草稿箱/, JSON.stringify(state));
+  assert.deepEqual(paths().filter((p) => p.startsWith('/cgi-bin/draft/')), ['/cgi-bin/draft/update', '/cgi-bin/draft/update']);
+  // fresh.png once, and the four kept pictures again.
+  assert.equal(paths().filter((p) => p === '/cgi-bin/media/uploadimg').length, 5);
+  const draft = [...wechat.drafts.values()].at(-1);
+  assert.ok(sourcesOf(draft.content).every((src) => /^https:\/\/mmbiz\.qpic\.cn\//.test(src)), draft.content);
+
+  await frame(driver, 'leftFrame').execute('setContent(arguments[0])', articleText);
+  await waitFor(async () => (await editorText(driver)) === articleText, 5000, 'the article again');
+});
+
 test('an SVG picture is drawn into a PNG; a picture that cannot be read fails the publish with its line', async () => {
   fs.writeFileSync(path.join(root, 'shape.svg'),
     '<svg xmlns="http://www.w3.org/2000/svg" width="60" height="40"><rect width="60" height="40" fill="teal"/></svg>');

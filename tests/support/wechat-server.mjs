@@ -309,6 +309,8 @@ export async function startWechatServer() {
     failUploadsOf(test) { state.failUpload = test; },
     // The current token stops working, as when another tool fetches a new one.
     revokeToken() { state.revoked.add(`TOKEN-${state.tokens}`); },
+    // The body images leave WeChat's image host: drafts naming them are refused.
+    forgetBodyImages() { state.bodyImages.clear(); },
     // The drafts leave the draft box, as when they are published or deleted.
     forgetDrafts() { state.drafts.clear(); },
     // Every answer waits this long (for measuring).

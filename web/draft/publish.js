@@ -70,6 +70,9 @@ export async function publishDraft(input, services, onStep = () => {}) {
   const sources = contentImageSources(input.html).filter((address) => services.needsUpload(address));
   const addresses = new Map();
   const byHash = new Map();
+  // Pictures whose address came from data.db rather than from this publish's uploads,
+  // by hash, with what renews them should WeChat refuse the address.
+  const reused = new Map();
   let done = 0;
   let uploaded = 0;
   if (sources.length > 0) onStep(`上传图片 0 / ${sources.length}`);
@@ -86,24 +89,28 @@ export async function publishDraft(input, services, onStep = () => {}) {
       throw failed(`无法读取：${reasonOf(error)}`);
     }
     const hash = await services.hash(image.bytes);
+    const upload = async () => {
+      let file;
+      try {
+        file = await services.fitBodyImage(image);
+      } catch (error) {
+        throw failed(`无法转成公众号接受的图片：${reasonOf(error)}`);
+      }
+      const url = await api.uploadBodyImage(file);
+      await store.keepImageUrl(hash, url);
+      uploaded += 1;
+      return url;
+    };
     // Two addresses of one picture (a file and its data copy) share one upload.
     if (!byHash.has(hash)) {
       byHash.set(hash, (async () => {
         const kept = await store.imageUrl(hash);
-        if (kept) return kept;
-        let file;
-        try {
-          file = await services.fitBodyImage(image);
-        } catch (error) {
-          throw failed(`无法转成公众号接受的图片：${reasonOf(error)}`);
-        }
-        const url = await api.uploadBodyImage(file);
-        await store.keepImageUrl(hash, url);
-        uploaded += 1;
-        return url;
+        if (!kept) return upload();
+        reused.set(hash, upload);
+        return kept;
       })());
     }
-    addresses.set(address, await byHash.get(hash));
+    addresses.set(address, { hash, url: await byHash.get(hash) });
     done += 1;
     onStep(`上传图片 ${done} / ${sources.length}`);
   });
@@ -139,8 +146,10 @@ export async function publishDraft(input, services, onStep = () => {}) {
   };
 
   onStep('保存草稿');
-  const content = replaceContentImages(input.html, addresses);
-  const article = () => draftArticle(input.fields, content, thumb, input.comments);
+  const article = () => {
+    const content = replaceContentImages(input.html, new Map([...addresses].map(([address, { url }]) => [address, url])));
+    return draftArticle(input.fields, content, thumb, input.comments);
+  };
   const result = (mediaId, updated, replaced) => ({ mediaId, updated, replaced, uploaded });
   const addNew = async (replaced) => {
     const since = Date.now();
@@ -172,36 +181,59 @@ export async function publishDraft(input, services, onStep = () => {}) {
     }
   };
 
-  let kept = await store.draftId(input.articleKey);
   const pending = await store.pendingAdd(input.articleKey);
   if (pending) {
     const found = await findTimedOutDraft(api, pending);
-    if (found) {
-      kept = found;
-      await store.keepDraftId(input.articleKey, found, pending.title);
-    }
+    if (found) await store.keepDraftId(input.articleKey, found, pending.title);
     await store.forgetPendingAdd(input.articleKey);
   }
-  if (kept) {
-    const updated = await unlessUnknown(() => update(kept));
-    if (updated) return updated;
-    if (freshCover) {
+  const save = async () => {
+    const kept = await store.draftId(input.articleKey);
+    if (kept) {
+      const updated = await unlessUnknown(() => update(kept));
+      if (updated) return updated;
+      if (freshCover) {
+        await store.forgetDraftId(input.articleKey);
+        return addNew(true);
+      }
+      const added = await unlessUnknown(() => addNew(true));
+      if (added) return added;
+      await renewCover();
+      const retried = await unlessUnknown(() => update(kept));
+      if (retried) return retried;
       await store.forgetDraftId(input.articleKey);
       return addNew(true);
     }
-    const added = await unlessUnknown(() => addNew(true));
+    if (freshCover) return addNew(false);
+    const added = await unlessUnknown(() => addNew(false));
     if (added) return added;
     await renewCover();
-    const retried = await unlessUnknown(() => update(kept));
-    if (retried) return retried;
-    await store.forgetDraftId(input.articleKey);
-    return addNew(true);
+    return addNew(false);
+  };
+
+  try {
+    return await save();
+  } catch (error) {
+    // A kept address WeChat no longer takes (the picture was removed from its image host,
+    // say) would fail every later publish the same way: it is forgotten, the picture
+    // uploaded again, and the draft saved once more.
+    if (!isRefusedContent(error) || reused.size === 0) throw error;
+    onStep('重新上传图片');
+    const renewed = new Map();
+    await runLimited([...reused], uploadConcurrency, async ([hash, upload]) => {
+      await store.forgetImageUrl(hash);
+      renewed.set(hash, await upload());
+    });
+    for (const [address, { hash }] of addresses) {
+      if (renewed.has(hash)) addresses.set(address, { hash, url: renewed.get(hash) });
+    }
+    onStep('保存草稿');
+    return save();
   }
-  if (freshCover) return addNew(false);
-  const added = await unlessUnknown(() => addNew(false));
-  if (added) return added;
-  await renewCover();
-  return addNew(false);
+}
+
+export function isRefusedContent(error) {
+  return error instanceof WechatApiError && error.code === 45166;
 }
 
 // How long before the add was sent a draft found for it may have been saved: WeChat's
