@@ -3,7 +3,7 @@
 // WeChat no longer knows is made anew; a failure keeps what was already uploaded.
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { publishDraft, runLimited, uploadConcurrency } from '../../web/draft/publish.js';
+import { PublishCancelled, publishDraft, runLimited, uploadConcurrency } from '../../web/draft/publish.js';
 import { PublishError, WechatApiError } from '../../web/wechat/errors.js';
 
 const tick = () => new Promise((resolve) => setTimeout(resolve, 1));
@@ -236,4 +236,22 @@ test('a kept image address WeChat refuses (45166) is forgotten, the picture uplo
   wechat.calls.length = 0;
   await assert.rejects(publishDraft(input(['file:///d.png']), { ...services(wechat, fakeStore()), api: always }), { code: 45166 });
   assert.deepEqual(wechat.calls.filter((call) => call.startsWith('image')), ['image D.png']);
+});
+
+test('a publish asked to stop ends before its next step; what was uploaded is kept', async () => {
+  const wechat = fakeWechat();
+  const store = fakeStore();
+  let images = 0;
+  const stopAfterTwo = services(wechat, store, {
+    cancelled: () => images >= 2,
+    fitBodyImage: async (image) => { images += 1; return { bytes: image.bytes, type: 'image/png', name: `${image.bytes}.png` }; },
+  });
+  const many = ['file:///d.png', 'file:///e.png', 'file:///f.png', 'file:///a.png', 'file:///b.webp'];
+  await assert.rejects(publishDraft(input(many), { ...stopAfterTwo, api: { ...wechat.api } }), PublishCancelled);
+  assert.equal(wechat.drafts.size, 0);
+  assert.ok(!wechat.calls.some((call) => call.startsWith('cover') || call === 'add'), wechat.calls.join());
+  assert.ok(store.maps.images.size >= 2 && store.maps.images.size <= 4, String(store.maps.images.size));
+
+  const before = services(fakeWechat(), fakeStore(), { cancelled: () => true });
+  await assert.rejects(publishDraft(input(body), before), PublishCancelled);
 });

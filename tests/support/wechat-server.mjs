@@ -7,10 +7,12 @@ import { waitForArticle } from './workbench.mjs';
 export const testAppId = 'wx0123456789abcdef';
 export const testAppSecret = 'feedc0de5ec7e7feedc0de5ec7e7f00d';
 
-// The program with its WeChat API host pointed at a fresh loopback WeChat server.
-export async function launchWithWechat() {
+// The program with its WeChat API host pointed at a fresh loopback WeChat server. The
+// test serves an article's web pictures from loopback too, which the program downloads
+// for an upload only when told so by the test switch.
+export async function launchWithWechat({ loopbackPictures = true } = {}) {
   const wechat = await startWechatServer();
-  const app = await launch();
+  const app = await launch({ env: loopbackPictures ? { TAVRIN_TEST_ALLOW_LOOPBACK_PICTURES: '1' } : {} });
   await waitForArticle(app.driver);
   await app.driver.executeScript('localStorage.setItem("wechatApiBase", arguments[0])', wechat.url);
   return { app, wechat };

@@ -29,6 +29,14 @@ export async function runLimited(items, limit, work) {
   if (failure) throw failure.error;
 }
 
+// The writer pressed "取消": the publish stopped between two steps.
+export class PublishCancelled extends Error {
+  constructor() {
+    super('cancelled');
+    this.name = 'PublishCancelled';
+  }
+}
+
 export function isUnknownMedia(error) {
   return error instanceof WechatApiError && error.code === 40007;
 }
@@ -60,12 +68,18 @@ export function draftArticle(fields, content, thumbMediaId, comments) {
 //   placeOf(address)       where the Markdown names it, {line (0-based), written}, or null,
 //   readImage(address)     -> {bytes, type},
 //   hash(bytes)            -> hex SHA-256,
-//   fitBodyImage(image), fitCover(image) -> {bytes, type, name} WeChat takes }
+//   fitBodyImage(image), fitCover(image) -> {bytes, type, name} WeChat takes,
+//   cancelled()            whether the writer asked to stop (optional) }
 // onStep(text) is told each step. Completes with { mediaId, updated, replaced, uploaded }.
 export async function publishDraft(input, services, onStep = () => {}) {
   const { api, store } = services;
+  // Checked before each step: a step under way (one call) ends as it will.
+  const stopIfCancelled = () => {
+    if (services.cancelled?.()) throw new PublishCancelled();
+  };
   onStep('获取凭证');
   await api.prepare();
+  stopIfCancelled();
 
   const sources = contentImageSources(input.html).filter((address) => services.needsUpload(address));
   const addresses = new Map();
@@ -77,6 +91,7 @@ export async function publishDraft(input, services, onStep = () => {}) {
   let uploaded = 0;
   if (sources.length > 0) onStep(`上传图片 0 / ${sources.length}`);
   await runLimited(sources, uploadConcurrency, async (address) => {
+    stopIfCancelled();
     const failed = (reason) => {
       const place = services.placeOf(address);
       const where = place ? `第 ${place.line + 1} 行的图片 ${shownAddress(place.written)}` : `图片 ${shownAddress(address)}`;
@@ -115,6 +130,7 @@ export async function publishDraft(input, services, onStep = () => {}) {
     onStep(`上传图片 ${done} / ${sources.length}`);
   });
 
+  stopIfCancelled();
   onStep('上传封面');
   let cover;
   try {
@@ -145,6 +161,7 @@ export async function publishDraft(input, services, onStep = () => {}) {
     thumb = await uploadCover();
   };
 
+  stopIfCancelled();
   onStep('保存草稿');
   const article = () => {
     const content = replaceContentImages(input.html, new Map([...addresses].map(([address, { url }]) => [address, url])));

@@ -22,9 +22,17 @@ export const draftTables = [
     since INTEGER NOT NULL, PRIMARY KEY (account, articleKey));`,
 ];
 
-// The key a draft is kept by: the article's file when it has one, else its title.
-export function articleKey(file, title) {
-  return file ? `file:${file}` : `title:${title}`;
+// The key a draft is kept by: the article's file when it has one, else the identity
+// of the article without a file (core/article-identity.js), never its title.
+export function articleKey(file, identity) {
+  return file ? `file:${file}` : `article:${identity}`;
+}
+
+// "《标题》（2026-12-15 06:40 保存）": the draft an update will replace, as the dialog names it.
+export function draftNoteText(note, timeZoneOffsetMinutes = new Date(note.savedAt).getTimezoneOffset()) {
+  const when = note.savedAt > 0
+    ? new Date(note.savedAt - timeZoneOffsetMinutes * 60000).toISOString().slice(0, 16).replace('T', ' ') : '时间不明';
+  return `《${note.title || '（标题不明）'}》（${when} 保存）`;
 }
 
 // `invoke(command, args)` is the bridge's invokeCommand. Opens the database and makes
