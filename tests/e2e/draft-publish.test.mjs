@@ -353,16 +353,19 @@ test('the dialog lists every picture to upload with a small picture, and marks h
   await showText(text);
   await waitFor(() => frame(driver, 'rightFrame').execute('return document.querySelectorAll("#tavrin img").length === 5'), 15000, 'the preview');
   await openDialog();
-  const state = await waitFor(async () => {
-    const shown = await dialogState();
-    return shown.pictures.length === 5 && shown.pictures.every((picture) => picture.thumbnail > 0) ? shown : null;
-  }, 10000, 'the listed pictures with their small pictures');
-  const marks = Object.fromEntries(state.pictures.map((picture) => [picture.address.replace(/^.*\//, ''), picture.marks]));
+  await waitFor(async () => (await dialogState()).pictures.length > 0, 10000, 'the listed pictures');
+  // The small pictures load on their own.
+  await new Promise((resolve) => setTimeout(resolve, 2000));
+  const state = await dialogState();
+  assert.equal(state.pictures.length, 5, JSON.stringify(state.pictures));
+  assert.ok(state.pictures.every((picture) => picture.thumbnail > 0), JSON.stringify(state.pictures));
+  // Each by its line; the first picture is also the cover.
+  const marks = Object.fromEntries(state.pictures.map((picture) => [picture.where, picture.marks]));
   assert.deepEqual(marks, {
-    'pic.png': [], 'photo.jpg': ['来自网络'], 'anim.webp': ['在文章中不可见'], 'big.jpg': ['在文章中不可见'],
-    'private.png': ['在文章中不可见', '不在文章所在的文件夹中'],
+    '第 3 行，封面': [], '第 5 行': ['来自网络'], '第 7 行': ['在文章中不可见'], '第 9 行': ['在文章中不可见'],
+    '第 11 行': ['在文章中不可见', '不在文章所在的文件夹中'],
   });
-  assert.equal(state.pictures[0].where, '第 3 行');
+  assert.equal(state.pictures[0].address, 'pic.png');
   await closeDialog();
   await showText(articleText);
 });

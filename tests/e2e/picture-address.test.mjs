@@ -50,6 +50,7 @@ for (const [name, address, refusal] of [
 ]) {
   test(`a publish refuses a web picture on this computer ${name} and reads nothing from it`, async () => {
     await showText(`---\ntitle: 本机图片\n---\n\n![x](${address()})\n`);
+    await storeImageHost(driver, { accessToken: '', expireTime: 0, isEnabled: true });
     wechat.requests.length = 0;
     const state = await publishThroughDialog(driver);
     assert.match(state.progress, /^发布失败：第 5 行的图片 /);

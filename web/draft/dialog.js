@@ -267,11 +267,16 @@ async function showPictures(current) {
     const hidden = isHiddenInCopy(img) && (pictures.get(address)?.hidden ?? true);
     pictures.set(address, { hidden, cover: false });
   }
+  // The cover is one of the article's pictures unless the header names another.
   const { cover } = current.fields;
-  if (cover && imageOrigin(cover, cdnPrefix) !== 'wechat') pictures.set(cover, { hidden: false, cover: true });
+  const writtenOf = (address) => places.get(address.trim())?.written ?? address.trim();
+  const coverAmong = cover ? [...pictures.keys()].find((address) => writtenOf(address) === cover.trim()) : undefined;
+  if (coverAmong) pictures.get(coverAmong).cover = true;
+  else if (cover && imageOrigin(cover, cdnPrefix) !== 'wechat') pictures.set(cover, { hidden: false, cover: true });
   const items = [...pictures].map(([address, { hidden, cover: isCover }]) => {
     const place = places.get(address.trim());
-    const where = isCover ? '封面' : place ? `第 ${place.line + 1} 行` : '文章中';
+    const line = place ? `第 ${place.line + 1} 行` : '';
+    const where = isCover ? (line ? `${line}，封面` : '封面') : line || '文章中';
     const marks = pictureMarks(pictureOrigin(place ? place.written : address, folder), folder, hidden);
     const thumbnail = node('img', { className: 'draft-thumb', alt: '' });
     showThumbnail(thumbnail, address).catch(() => thumbnail.classList.add('draft-thumb-missing'));
