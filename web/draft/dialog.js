@@ -168,6 +168,7 @@ async function showCover(address) {
     else if (/^(https?:)?\/\//i.test(text)) {
       const picture = await downloadPicture(text);
       src = URL.createObjectURL(new Blob([picture.bytes], { type: picture.type }));
+      thumbnailAddresses.push(src);
     }
     else src = localImageSourceOf(text);
     if (src && shown && shown.fields.cover === address) image.src = src;
