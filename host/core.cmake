@@ -49,6 +49,7 @@ add_library(tavrin_core STATIC
     ${TAVRIN_HOST_DIR}/net/fetch_result.cpp
     ${TAVRIN_HOST_DIR}/net/form_body.cpp
     ${TAVRIN_HOST_DIR}/net/http_client.cpp
+    ${TAVRIN_HOST_DIR}/net/public_address.cpp
     ${TAVRIN_HOST_DIR}/images/local_image.cpp
     ${TAVRIN_HOST_DIR}/files/leftovers.cpp
     ${TAVRIN_HOST_DIR}/files/text_read.cpp

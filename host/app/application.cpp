@@ -44,6 +44,9 @@ Application::Application(const LaunchOptions& options)
     // Creates the data directory, which the web runtime below keeps its profile in.
     bridge::BridgeConfig config{dataDir_, programDir_, kVersion};
     config.launchFile = options_.file;
+    // Set only by the whole-program tests, which serve an article's web pictures from
+    // loopback; nothing an article or a page can set reaches it.
+    config.allowLoopbackPictures = g_strcmp0(g_getenv("TAVRIN_TEST_ALLOW_LOOPBACK_PICTURES"), "1") == 0;
     bridge_ = std::make_unique<bridge::Bridge>(*desktop, std::move(config));
 
     const embed::RuntimeOptions runtimeOptions{dataDir_, cacheDir_, options_.automation};

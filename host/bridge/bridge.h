@@ -78,6 +78,7 @@ struct BridgeConfig {
     std::chrono::seconds httpDeadline{120};  // a whole request, however slowly it trickles
     std::size_t httpMaxBytes = 64u << 20;    // a response body
     std::string launchFile{};                // named on the command line; empty for none
+    bool allowLoopbackPictures = false;      // tests serve article pictures from loopback
 };
 
 class Bridge {

@@ -138,6 +138,16 @@ std::variant<net::FetchRequest, std::string> readFetchRequest(const Json& args) 
         else if (name == "text") request.responseType = ResponseType::Text;
         else return Problem("invalid responseType " + name + ": expected json, binary or text");
     }
+    if (const Json& publicOnly = option("publicOnly"); !publicOnly.is_null()) {
+        if (!publicOnly.is_boolean()) return Problem("invalid publicOnly: expected true or false");
+        request.publicOnly = publicOnly.get<bool>();
+    }
+    if (const Json& seconds = option("timeoutSeconds"); !seconds.is_null()) {
+        if (!seconds.is_number_integer() || seconds.get<long long>() < 1 || seconds.get<long long>() > 3600) {
+            return Problem("invalid timeoutSeconds: expected a whole number from 1 to 3600");
+        }
+        request.deadline = std::chrono::seconds(seconds.get<long long>());
+    }
     auto headers = readHeaders(option("headers"));
     if (auto* problem = std::get_if<Problem>(&headers)) return *problem;
     request.headers = std::get<Headers>(std::move(headers));

@@ -18,7 +18,7 @@ void registerHttpOperations(Registry& operations, const ServicesPtr& services) {
         runOnWorker(
             [request = std::get<net::FetchRequest>(std::move(request)),
              limits = net::FetchLimits{services->config.httpTimeout, services->config.httpDeadline,
-                                       services->config.httpMaxBytes}] {
+                                       services->config.httpMaxBytes, services->config.allowLoopbackPictures}] {
                 return toOutcome(net::performFetch(request, limits));
             },
             std::move(respond));

@@ -28,6 +28,11 @@ struct FetchRequest {
     Headers headers;                  // as sent, after the form body has settled Content-Type
     std::optional<std::string> body;  // bytes on the wire
     ResponseType responseType = ResponseType::Json;
+    // A picture an article names: connected to only on the public internet, checked on
+    // the address each connection reaches, after every redirect (see public_address.h).
+    bool publicOnly = false;
+    // A shorter deadline than the limits' for this request.
+    std::optional<std::chrono::seconds> deadline;
 };
 
 struct FetchResponse {
@@ -44,6 +49,7 @@ struct FetchLimits {
     std::chrono::seconds timeout{30};
     std::chrono::seconds deadline{120};
     std::size_t maxBytes = 64u << 20;  // far above any image a writer uploads
+    bool allowLoopback = false;        // for publicOnly requests; set by tests only
 };
 
 // The page's record {status, ok, url, headers, data}, or the rejection for a 2xx

@@ -5,12 +5,15 @@
 // the request when its deadline passes.
 #include <libsoup/soup.h>
 
+#include <algorithm>
 #include <array>
+#include <memory>
 
 #include "base/glib_error.h"
 #include "base/glib_handles.h"
 #include "net/cancel_timer.h"
 #include "net/fetch.h"
+#include "net/public_address.h"
 
 namespace tavrin::net {
 namespace {
@@ -60,6 +63,70 @@ bool declaresMoreThan(SoupMessage* message, std::size_t maxBytes) {
     return static_cast<std::size_t>(soup_message_headers_get_content_length(headers)) > maxBytes;
 }
 
+// Keeps a publicOnly request to the public internet. Where the system sends a request
+// through a proxy, the connection reaches the proxy, so the host's name is resolved and
+// judged instead; otherwise the address each connection reaches is judged, which holds
+// however the name resolves from one moment to the next.
+struct AddressGuard {
+    bool allowLoopback = false;
+    GCancellable* cancellable = nullptr;
+    bool proxied = false;
+    std::string refused;  // why the request was stopped; empty while it may go on
+
+    void refuse(std::string why) {
+        if (refused.empty()) refused = std::move(why);
+        g_cancellable_cancel(cancellable);
+    }
+
+    bool allows(GInetAddress* address) const { return mayDownloadFrom(address, allowLoopback); }
+
+    std::string refusal(const std::string& host, GInetAddress* address) const {
+        GCharPtr text(g_inet_address_to_string(address));
+        return "refused address " + host + ": " + text.get() + " is on this computer or a private network";
+    }
+
+    // Judges the next hop's host before anything is sent to it.
+    void checkHop(GUri* uri) {
+        const char* host = g_uri_get_host(uri);
+        if (host == nullptr) return refuse("refused address: no host");
+        GObjectPtr<GInetAddress> literal(g_inet_address_new_from_string(host));
+        if (literal) {
+            if (!allows(literal.get())) refuse(refusal(host, literal.get()));
+            return;
+        }
+        GCharPtr text(g_uri_to_string(uri));
+        g_auto(GStrv) proxies = g_proxy_resolver_lookup(g_proxy_resolver_get_default(), text.get(), cancellable, nullptr);
+        proxied = proxies != nullptr && proxies[0] != nullptr && g_strcmp0(proxies[0], "direct://") != 0;
+        if (!proxied) return;
+        GErrorPtr error;
+        std::unique_ptr<GList, decltype(&g_resolver_free_addresses)> addresses(
+            g_resolver_lookup_by_name(g_resolver_get_default(), host, cancellable, ErrorOut(error)),
+            &g_resolver_free_addresses);
+        if (!addresses) return refuse(std::string("refused address ") + host + ": it cannot be resolved");
+        for (GList* item = addresses.get(); item != nullptr; item = item->next) {
+            auto* address = static_cast<GInetAddress*>(item->data);
+            if (!allows(address)) return refuse(refusal(host, address));
+        }
+    }
+
+    static void onNetworkEvent(SoupMessage* message, GSocketClientEvent event, GIOStream* connection, gpointer data) {
+        auto* guard = static_cast<AddressGuard*>(data);
+        if (event != G_SOCKET_CLIENT_CONNECTED || guard->proxied || !G_IS_SOCKET_CONNECTION(connection)) return;
+        GObjectPtr<GSocketAddress> remote(
+            g_socket_connection_get_remote_address(G_SOCKET_CONNECTION(connection), nullptr));
+        if (!remote || !G_IS_INET_SOCKET_ADDRESS(remote.get())) return guard->refuse("refused address: unknown peer");
+        GInetAddress* address = g_inet_socket_address_get_address(G_INET_SOCKET_ADDRESS(remote.get()));
+        if (!guard->allows(address)) {
+            const char* host = g_uri_get_host(soup_message_get_uri(message));
+            guard->refuse(guard->refusal(host == nullptr ? "" : host, address));
+        }
+    }
+
+    static void onRestarted(SoupMessage* message, gpointer data) {
+        static_cast<AddressGuard*>(data)->checkHop(soup_message_get_uri(message));
+    }
+};
+
 }  // namespace
 
 Result<Json> performFetch(const FetchRequest& request, const FetchLimits& limits) {
@@ -92,9 +159,18 @@ Result<Json> performFetch(const FetchRequest& request, const FetchLimits& limits
     }
 
     GObjectPtr<GCancellable> cancellable(g_cancellable_new());
-    CancelTimer deadline(cancellable.get(), limits.deadline);
+    const std::chrono::seconds allowed = request.deadline ? std::min(*request.deadline, limits.deadline) : limits.deadline;
+    CancelTimer deadline(cancellable.get(), allowed);
+    AddressGuard guard{limits.allowLoopback, cancellable.get()};
+    if (request.publicOnly) {
+        guard.checkHop(uri.get());
+        if (!guard.refused.empty()) return Failed{guard.refused};
+        g_signal_connect(message.get(), "network-event", G_CALLBACK(AddressGuard::onNetworkEvent), &guard);
+        g_signal_connect(message.get(), "restarted", G_CALLBACK(AddressGuard::onRestarted), &guard);
+    }
     auto failed = [&](const GError* error) {
-        if (deadline.fired()) return Failed{pastDeadlineText(address, limits.deadline)};
+        if (!guard.refused.empty()) return Failed{guard.refused};
+        if (deadline.fired()) return Failed{pastDeadlineText(address, allowed)};
         if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT)) {
             return Failed{"request timed out: " + address};
         }
@@ -110,7 +186,8 @@ Result<Json> performFetch(const FetchRequest& request, const FetchLimits& limits
     auto body = readBody(stream.get(), cancellable.get(), limits.maxBytes, address);
     g_input_stream_close(stream.get(), nullptr, nullptr);
     if (auto* problem = std::get_if<ReadFailure>(&body)) {
-        if (deadline.fired()) return Failed{pastDeadlineText(address, limits.deadline)};
+        if (!guard.refused.empty()) return Failed{guard.refused};
+        if (deadline.fired()) return Failed{pastDeadlineText(address, allowed)};
         return Failed{problem->text};
     }
 

@@ -2,7 +2,7 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { contentImageSources, replaceContentImages } from '../../web/draft/content.js';
-import { PublishError, WechatApiError, failureText, refusedAddress } from '../../web/draft/errors.js';
+import { PublishError, WechatApiError, failureText, refusedAddress } from '../../web/wechat/errors.js';
 
 const html = '<section data-provider="Tavrin"><p style="a:b">x &gt; y</p>'
   + '<img alt="a > b" src="file:///home/w/a%20b.png" style="width: 10px;">'

@@ -3,8 +3,8 @@
 // WeChat no longer knows is made anew; a failure keeps what was already uploaded.
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { publishDraft, runLimited, uploadConcurrency } from '../../web/draft/publish.js';
-import { PublishError, WechatApiError } from '../../web/draft/errors.js';
+import { PublishCancelled, publishDraft, runLimited, uploadConcurrency } from '../../web/draft/publish.js';
+import { PublishError, WechatApiError } from '../../web/wechat/errors.js';
 
 const tick = () => new Promise((resolve) => setTimeout(resolve, 1));
 
@@ -32,20 +32,28 @@ function fakeWechat() {
       wechat.calls.push('add');
       if (!wechat.covers.has(article.thumb_media_id)) throw unknown('/cgi-bin/draft/add');
       const id = `D${++wechat.n}`;
-      wechat.drafts.set(id, article);
+      wechat.drafts.set(id, { ...article, updateTime: Math.floor(Date.now() / 1000) });
+      // The draft is made, but its answer comes too late.
+      if (wechat.late) throw Object.assign(new PublishError('公众号的服务器在 60 秒内没有回答'), { timedOut: true });
       return id;
+    },
+    async recentDrafts() {
+      wechat.calls.push('list');
+      return [...wechat.drafts].reverse().map(([mediaId, draft]) => ({
+        mediaId, title: draft.title, thumbMediaId: draft.thumb_media_id, updateTime: draft.updateTime ?? 0,
+      }));
     },
     async updateDraft(id, article) {
       wechat.calls.push(`update ${id}`);
       if (!wechat.drafts.has(id) || !wechat.covers.has(article.thumb_media_id)) throw unknown('/cgi-bin/draft/update');
-      wechat.drafts.set(id, article);
+      wechat.drafts.set(id, { ...article, updateTime: Math.floor(Date.now() / 1000) });
     },
   };
   return wechat;
 }
 
 function fakeStore() {
-  const maps = { images: new Map(), covers: new Map(), drafts: new Map() };
+  const maps = { images: new Map(), covers: new Map(), drafts: new Map(), pending: new Map() };
   const get = (map) => async (key) => map.get(key) ?? null;
   const keep = (map) => async (key, value) => { map.set(key, value); };
   const forget = (map) => async (key) => { map.delete(key); };
@@ -54,6 +62,8 @@ function fakeStore() {
     imageUrl: get(maps.images), keepImageUrl: keep(maps.images),
     coverId: get(maps.covers), keepCoverId: keep(maps.covers), forgetCoverId: forget(maps.covers),
     draftId: get(maps.drafts), keepDraftId: keep(maps.drafts), forgetDraftId: forget(maps.drafts),
+    forgetImageUrl: forget(maps.images),
+    pendingAdd: get(maps.pending), keepPendingAdd: keep(maps.pending), forgetPendingAdd: forget(maps.pending),
   };
 }
 
@@ -100,8 +110,8 @@ test('a first publish uploads each picture once, the cover, and adds the draft w
   const article = wechat.drafts.get('D2');
   assert.equal(article.content, '<section><img src="https://mmbiz.qpic.cn/A.png"><img src="https://mmbiz.qpic.cn/B.png">'
     + '<img src="https://mmbiz.qpic.cn/A.png"><img src="https://mmbiz.qpic.cn/C.png"><img src="https://mmbiz.qpic.cn/kept"></section>');
-  assert.deepEqual({ ...article, content: undefined }, {
-    title: 'T', author: 'W', content: undefined, thumb_media_id: 'C1', need_open_comment: 1, only_fans_can_comment: 0,
+  assert.deepEqual({ ...article, content: undefined, updateTime: undefined }, {
+    title: 'T', author: 'W', content: undefined, thumb_media_id: 'C1', need_open_comment: 1, only_fans_can_comment: 0, updateTime: undefined,
   });
   assert.equal(store.maps.drafts.get('file:/notes/a.md'), 'D2');
 });
@@ -186,4 +196,62 @@ test('runLimited stops starting work after a failure and throws it once the rest
     if (n === 2) throw new Error('two');
   }), { message: 'two' });
   assert.deepEqual(started, [1, 2, 3]);
+});
+
+test('a draft whose adding timed out is looked up by the next publish and updated, not added twice', async () => {
+  const wechat = fakeWechat();
+  const store = fakeStore();
+  wechat.late = true;
+  await assert.rejects(publishDraft(input(body), services(wechat, store)), (error) => error.timedOut === true);
+  assert.equal(wechat.drafts.size, 1);
+  wechat.late = false;
+  wechat.calls.length = 0;
+  const result = await publishDraft(input(body), services(wechat, store));
+  assert.deepEqual(result, { mediaId: 'D2', updated: true, replaced: false, uploaded: 0 });
+  assert.deepEqual(wechat.calls, ['token', 'list', 'update D2']);
+  assert.equal(wechat.drafts.size, 1);
+  assert.equal(store.maps.pending.size, 0);
+});
+
+test('a kept image address WeChat refuses (45166) is forgotten, the picture uploaded again and the draft saved once more', async () => {
+  const wechat = fakeWechat();
+  const store = fakeStore();
+  store.maps.images.set('hash-A', 'https://mmbiz.qpic.cn/removed-A');
+  const refusing = { ...wechat.api, async addDraft(article) {
+    if (article.content.includes('removed-A')) {
+      wechat.calls.push('add refused');
+      throw new WechatApiError('/cgi-bin/draft/add', 45166, 'invalid content hint');
+    }
+    return wechat.api.addDraft(article);
+  } };
+  const result = await publishDraft(input(['file:///a.png', 'file:///b.webp']), { ...services(wechat, store), api: refusing });
+  assert.equal(result.updated, false);
+  assert.equal(store.maps.images.get('hash-A'), 'https://mmbiz.qpic.cn/A.png');
+  assert.deepEqual(wechat.calls.filter((call) => call.startsWith('image') || call.startsWith('add')).sort(),
+    ['add', 'add refused', 'image A.png', 'image B.png']);
+  assert.match([...wechat.drafts.values()][0].content, /A\.png.*B\.png/);
+
+  // Refused again with fresh uploads only: that is the writer's to read.
+  const always = { ...wechat.api, addDraft: async () => { throw new WechatApiError('/cgi-bin/draft/add', 45166, 'invalid content hint'); } };
+  wechat.calls.length = 0;
+  await assert.rejects(publishDraft(input(['file:///d.png']), { ...services(wechat, fakeStore()), api: always }), { code: 45166 });
+  assert.deepEqual(wechat.calls.filter((call) => call.startsWith('image')), ['image D.png']);
+});
+
+test('a publish asked to stop ends before its next step; what was uploaded is kept', async () => {
+  const wechat = fakeWechat();
+  const store = fakeStore();
+  let images = 0;
+  const stopAfterTwo = services(wechat, store, {
+    cancelled: () => images >= 2,
+    fitBodyImage: async (image) => { images += 1; return { bytes: image.bytes, type: 'image/png', name: `${image.bytes}.png` }; },
+  });
+  const many = ['file:///d.png', 'file:///e.png', 'file:///f.png', 'file:///a.png', 'file:///b.webp'];
+  await assert.rejects(publishDraft(input(many), { ...stopAfterTwo, api: { ...wechat.api } }), PublishCancelled);
+  assert.equal(wechat.drafts.size, 0);
+  assert.ok(!wechat.calls.some((call) => call.startsWith('cover') || call === 'add'), wechat.calls.join());
+  assert.ok(store.maps.images.size >= 2 && store.maps.images.size <= 4, String(store.maps.images.size));
+
+  const before = services(fakeWechat(), fakeStore(), { cancelled: () => true });
+  await assert.rejects(publishDraft(input(body), before), PublishCancelled);
 });

@@ -22,6 +22,7 @@ globalThis.window = {
     deleteSecret: async (name) => { secrets.delete(name); },
     httpFetch: async (url, options) => {
       requests.push({ url, options });
+      if (typeof answers === 'function') return answers(url, options);
       const next = answers.shift();
       if (next === undefined) throw new Error('no answer prepared');
       if (typeof next === 'function') return next();
@@ -31,8 +32,8 @@ globalThis.window = {
 };
 
 const { WechatUploader, isRevokedTokenAnswer } = await import('../../web/uploader.js');
-const { createDraftApi } = await import('../../web/draft/api.js');
-const { PublishError, WechatApiError, failureText } = await import('../../web/draft/errors.js');
+const { createWechatClient: createDraftApi } = await import('../../web/wechat/client.js');
+const { PublishError, WechatApiError, failureText } = await import('../../web/wechat/errors.js');
 
 const SECRET = 'the-app-secret';
 const host = (token) => ({ type: 'gzh', appId: 'wx1', appSecret: SECRET, accessToken: token, expireTime: Date.now() + 60000, isEnabled: false });
@@ -77,7 +78,7 @@ test('the draft calls send what WeChat documents and read its answers', async ()
   reset([{ url: 'http://mmbiz.qpic.cn/b/0' }, { media_id: 'COVER', url: 'x' }, { media_id: 'DRAFT' }, { errcode: 0, errmsg: 'ok' }]);
   const calls = api();
   const file = { bytes: new Uint8Array([1, 2]), type: 'image/png', name: 'image.png' };
-  assert.equal(await calls.uploadBodyImage(file), 'http://mmbiz.qpic.cn/b/0');
+  assert.equal(await calls.uploadBodyImage(file), 'https://mmbiz.qpic.cn/b/0');
   assert.equal(await calls.addCover(file), 'COVER');
   assert.equal(await calls.addDraft({ title: '题' }), 'DRAFT');
   await calls.updateDraft('DRAFT', { title: '题' });
@@ -111,4 +112,72 @@ test('an answer without the value asked for is refused with the answer quoted, s
   reset([{ unexpected: SECRET }]);
   const error = await api().uploadBodyImage({ bytes: new Uint8Array([1]), type: 'image/png', name: 'a.png' }).then(() => null, (e) => e);
   assert.ok(error instanceof PublishError && !error.message.includes(SECRET) && error.message.includes('***'), error.message);
+});
+
+// A stand-in for WeChat's rule that a new token ends every earlier one.
+function tokenServer() {
+  let current = 'FETCHED-BY-ANOTHER-TOOL';
+  let issued = 0;
+  return async (url) => {
+    await new Promise((resolve) => setTimeout(resolve, 5));
+    const address = new URL(url);
+    const text = (value) => ({ status: 200, ok: true, headers: {}, data: JSON.stringify(value) });
+    if (address.pathname === '/cgi-bin/token') {
+      issued += 1;
+      current = `NEW${issued}`;
+      return text({ access_token: current, expires_in: 7200 });
+    }
+    if (address.searchParams.get('access_token') !== current) return text({ errcode: 40001, errmsg: 'invalid credential' });
+    return text({ media_id: 'M', url: `http://mmbiz.qpic.cn/${address.searchParams.get('access_token')}/0` });
+  };
+}
+
+for (const { name, uploaders } of [
+  { name: 'one uploader shared by four lanes', uploaders: () => Array(4).fill(new WechatUploader(host('OLD'))) },
+  { name: 'four uploaders at once', uploaders: () => Array.from({ length: 4 }, () => new WechatUploader(host('OLD'))) },
+]) {
+  test(`a token revoked under parallel uploads is fetched once for all of them (${name})`, async () => {
+    reset(tokenServer());
+    const file = new File([new Uint8Array([1])], 'a.png', { type: 'image/png' });
+    const addresses = await Promise.all(uploaders().map((uploader) => uploader.uploadImage(file)));
+    assert.deepEqual(addresses, Array(4).fill('https://mmbiz.qpic.cn/NEW1/0'));
+    assert.equal(paths().filter((path) => path === '/cgi-bin/token').length, 1);
+  });
+}
+
+test('dropping a refused token keeps the one that has already taken its place', () => {
+  const uploader = new WechatUploader(host('SECOND'));
+  uploader.dropAccessToken('FIRST');
+  assert.equal(uploader.host.accessToken, 'SECOND');
+  uploader.dropAccessToken('SECOND');
+  assert.equal(uploader.host.accessToken, '');
+  assert.ok(uploader.secrets().includes('FIRST') && uploader.secrets().includes('SECOND'));
+});
+
+test('a token kept for another API base is not sent to this one', async () => {
+  reset([{ access_token: 'FOR-THIS-BASE', expires_in: 7200 }, { media_id: 'M', url: 'http://mmbiz.qpic.cn/a/0' }]);
+  const uploader = new WechatUploader({ ...host('FROM-ELSEWHERE'), tokenBase: 'https://other.example.com' });
+  await uploader.uploadImage(new File([new Uint8Array([1])], 'a.png', { type: 'image/png' }));
+  assert.deepEqual(paths(), ['/cgi-bin/token', '/cgi-bin/material/add_material']);
+  assert.equal(new URL(requests[1].url).searchParams.get('access_token'), 'FOR-THIS-BASE');
+});
+
+test('an http API base off this computer is refused before any request', async () => {
+  reset([]);
+  localStorage.setItem('wechatApiBase', 'http://api.example.com');
+  try {
+    assert.throws(() => new WechatUploader(host('OLD')), /不是 https 地址/);
+  } finally {
+    localStorage.removeItem('wechatApiBase');
+  }
+  assert.equal(requests.length, 0);
+});
+
+test('a body-image address WeChat answers with is checked before anyone keeps it', async () => {
+  for (const url of ['javascript:alert(1)', 'data:text/html,<b>x</b>', '../../etc/passwd', 'http://127.0.0.1:8080/a.png',
+    'https://192.168.1.2/a.png', 'http://[::1]/a.png', 'https://intranet/a.png']) {
+    reset([{ url }]);
+    const error = await api().uploadBodyImage({ bytes: new Uint8Array([1]), type: 'image/png', name: 'a.png' }).then(() => null, (e) => e);
+    assert.ok(error instanceof PublishError && /^上传失败，图床返回的图片地址/.test(error.message), `${url}: ${error}`);
+  }
 });

@@ -11,7 +11,7 @@ import path from 'node:path';
 import { frame, startLoopbackServer, waitFor } from '../support/program.mjs';
 import { endWithWechat, launchWithWechat, pictureFormat, storeImageHost, testAppSecret, wechatRules } from '../support/wechat-server.mjs';
 import { editorText } from '../support/workbench.mjs';
-import { closeDraftDialog, draftDialogState, openDraftDialog, publishThroughDialog } from '../support/draft-dialog.mjs';
+import { closeDraftDialog, confirmDraftPublish, draftDialogState, openDraftDialog, publishThroughDialog } from '../support/draft-dialog.mjs';
 
 let session;
 let app;
@@ -43,9 +43,13 @@ before(async () => {
   makePicture('cover.png', '-size', '90x50', 'gradient:orange-purple');
   const web = fs.readFileSync(makePicture('web.jpg', '-size', '30x20', 'gradient:gray-white'));
   assert.ok(files['big.jpg'].length > 2500000, `big.jpg is ${files['big.jpg'].length} bytes`);
+  // Web pictures, and answers that only claim to be pictures or never come.
   pictures = await startLoopbackServer((request, response) => {
-    response.writeHead(200, { 'Content-Type': 'image/jpeg' });
-    response.end(web);
+    const claimed = { '/text.png': ['image/png', 'not a picture at all'], '/header.gif': ['image/gif', 'GIF89a已保存'] };
+    if (request.url === '/slow.jpg') return;
+    const [type, body] = claimed[request.url] ?? ['image/jpeg', web];
+    response.writeHead(200, { 'Content-Type': type });
+    response.end(body);
   });
   articlePath = path.join(root, 'article.md');
   articleText = [
@@ -179,6 +183,43 @@ test('a token revoked by another tool is fetched again once, and the call repeat
   assert.deepEqual(paths(), ['/cgi-bin/draft/update', '/cgi-bin/token', '/cgi-bin/draft/update']);
 });
 
+test('a draft added after its time-out is found by the next publish and updated, not added twice', async () => {
+  wechat.forgetDrafts();
+  wechat.answerLateTo('/cgi-bin/draft/add', 7000);
+  const late = await publish();
+  assert.match(late.progress, /^发布失败：.*没有回答/);
+  wechat.answerLateTo('/cgi-bin/draft/add', 0);
+  assert.equal(wechat.drafts.size, 1);
+  wechat.requests.length = 0;
+  const again = await publish();
+  assert.match(again.result ?? '', /^已保存到公众号草稿箱 已更新上次保存的草稿/, JSON.stringify(again));
+  assert.deepEqual(paths(), ['/cgi-bin/draft/batchget', '/cgi-bin/draft/update']);
+  assert.equal(wechat.drafts.size, 1);
+});
+
+test('an image address WeChat answers with is checked before it is kept; a kept one WeChat refuses is uploaded again once', async () => {
+  wechat.answerOnceWith('/cgi-bin/media/uploadimg', { url: 'javascript:alert(1)' });
+  makePicture('fresh.png', '-size', '20x20', 'gradient:blue-black');
+  const withNew = `${articleText}\n![fresh](fresh.png)\n`;
+  await frame(driver, 'leftFrame').execute('setContent(arguments[0])', withNew);
+  await waitFor(async () => (await editorText(driver)) === withNew, 5000, 'the new text');
+  const refused = await publish();
+  assert.match(refused.progress, /^发布失败：上传失败，图床返回的图片地址不是 http 或 https 地址/);
+
+  wechat.forgetBodyImages();
+  wechat.requests.length = 0;
+  const state = await publish();
+  assert.match(state.result ?? '', /^已保存到公众号草稿箱/, JSON.stringify(state));
+  assert.deepEqual(paths().filter((p) => p.startsWith('/cgi-bin/draft/')), ['/cgi-bin/draft/update', '/cgi-bin/draft/update']);
+  // fresh.png once, and the four kept pictures again.
+  assert.equal(paths().filter((p) => p === '/cgi-bin/media/uploadimg').length, 5);
+  const draft = [...wechat.drafts.values()].at(-1);
+  assert.ok(sourcesOf(draft.content).every((src) => /^https:\/\/mmbiz\.qpic\.cn\//.test(src)), draft.content);
+
+  await frame(driver, 'leftFrame').execute('setContent(arguments[0])', articleText);
+  await waitFor(async () => (await editorText(driver)) === articleText, 5000, 'the article again');
+});
+
 test('an SVG picture is drawn into a PNG; a picture that cannot be read fails the publish with its line', async () => {
   fs.writeFileSync(path.join(root, 'shape.svg'),
     '<svg xmlns="http://www.w3.org/2000/svg" width="60" height="40"><rect width="60" height="40" fill="teal"/></svg>');
@@ -292,4 +333,104 @@ test('the button is there only while WeChat is the platform', async () => {
   assert.equal(await shown(), false);
   await driver.executeScript('return changePlatform("gzh")');
   assert.equal(await shown(), true);
+});
+
+async function showText(text) {
+  await frame(driver, 'leftFrame').execute('setContent(arguments[0])', text);
+  await waitFor(async () => (await editorText(driver)) === text, 5000, 'the new text');
+}
+
+test('the dialog lists every picture to upload with a small picture, and marks hidden, outside and web ones', async () => {
+  fs.mkdirSync(path.join(root, '..', 'elsewhere'), { recursive: true });
+  const outside = path.join(root, '..', 'elsewhere', 'private.png');
+  fs.copyFileSync(path.join(root, 'pic.png'), outside);
+  const text = [
+    '# 图片清单', '', '![shown](pic.png)', '', `![web](${pictures.url}/photo.jpg)`, '',
+    '<img src="anim.webp" style="display:none">', '',
+    `<p style="display:none"><img src="big.jpg"></p>`, '',
+    `<img src="${outside}" width="1" height="1" style="opacity:0">`, '',
+  ].join('\n');
+  await showText(text);
+  await waitFor(() => frame(driver, 'rightFrame').execute('return document.querySelectorAll("#tavrin img").length === 5'), 15000, 'the preview');
+  await openDialog();
+  await waitFor(async () => (await dialogState()).pictures.length > 0, 10000, 'the listed pictures');
+  // The small pictures load on their own.
+  await new Promise((resolve) => setTimeout(resolve, 2000));
+  const state = await dialogState();
+  assert.equal(state.pictures.length, 5, JSON.stringify(state.pictures));
+  assert.ok(state.pictures.every((picture) => picture.thumbnail > 0), JSON.stringify(state.pictures));
+  // Each by its line; the first picture is also the cover.
+  const marks = Object.fromEntries(state.pictures.map((picture) => [picture.where, picture.marks]));
+  assert.deepEqual(marks, {
+    '第 3 行，封面': [], '第 5 行': ['来自网络'], '第 7 行': ['在文章中不可见'], '第 9 行': ['在文章中不可见'],
+    '第 11 行': ['在文章中不可见', '不在文章所在的文件夹中'],
+  });
+  assert.equal(state.pictures[0].address, 'pic.png');
+  await closeDialog();
+  await showText(articleText);
+});
+
+test('only what decodes as a picture is uploaded: text called a PNG, a GIF header over text', async () => {
+  for (const [text, line] of [
+    [`# 假图\n\n![fake](${pictures.url}/text.png)\n`, /^发布失败：第 3 行的图片 .*text\.png 无法转成公众号接受的图片：无法解码这种图片/],
+    [`---\ntitle: 假封面\ncover: ${pictures.url}/header.gif\n---\n\n正文。\n`, /^发布失败：封面图片 .*header\.gif 无法转成公众号接受的图片：无法解码这种图片/],
+  ]) {
+    await showText(text);
+    wechat.requests.length = 0;
+    const state = await publish();
+    assert.match(state.progress, line);
+    assert.deepEqual(paths().filter((p) => p !== '/cgi-bin/token'), []);
+  }
+  await showText(articleText);
+});
+
+test('a web picture gets the time of one call; "取消" stops the publish before its next step', async () => {
+  await showText(`# 慢图\n\n![slow](${pictures.url}/slow.jpg)\n`);
+  const slow = await publish();
+  assert.match(slow.progress, /^发布失败：第 3 行的图片 .*slow\.jpg 无法读取：网站在 5 秒内没有发完这张图片$/);
+
+  await showText(`# 取消\n\n![slow](${pictures.url}/slow.jpg)\n\n![ok](pic.png)\n`);
+  wechat.requests.length = 0;
+  await openDialog();
+  await driver.executeScript('document.getElementById("draftConfirmButton").click()');
+  await waitFor(async () => (await dialogState()).progress.startsWith('上传图片'), 5000, 'the uploads to start');
+  assert.equal(await driver.executeScript('return document.getElementById("draftCancelButton").disabled'), false);
+  await driver.executeScript('document.getElementById("draftCancelButton").click()');
+  await waitFor(async () => (await dialogState()).progress.startsWith('已取消发布'), 10000, 'the publish to stop');
+  assert.ok(!paths().some((p) => p.startsWith('/cgi-bin/draft/') || p === '/cgi-bin/material/add_material'), paths().join());
+  await showText(articleText);
+});
+
+test('articles without a file keep drafts of their own whatever their titles; the dialog names the draft it will replace', async () => {
+  const unsaved = (body) => `---\ntitle: 同名文章\ncover: ${pictures.url}/photo.jpg\n---\n\n${body}\n`;
+  const openUnsaved = async (text) => {
+    await driver.executeScript('messageHandlers.onOpenDroppedFile.handle({ text: arguments[0] })', text);
+    await waitFor(async () => (await editorText(driver)) === text, 5000, 'the article without a file');
+  };
+  await openUnsaved(unsaved('第一篇。'));
+  const first = await publish();
+  assert.match(first.result ?? '', /^已保存到公众号草稿箱$/, JSON.stringify(first));
+  const shown = await openDialog();
+  const target = shown.target ?? (await waitFor(async () => (await dialogState()).target, 5000, 'the draft to replace'));
+  assert.match(target, /^将替换上次保存的草稿《同名文章》（\d{4}-\d\d-\d\d \d\d:\d\d 保存）$/);
+  await closeDialog();
+
+  const count = wechat.drafts.size;
+  await openUnsaved(unsaved('第二篇，同一个标题。'));
+  wechat.requests.length = 0;
+  const second = await publish();
+  assert.match(second.result ?? '', /^已保存到公众号草稿箱$/, JSON.stringify(second));
+  assert.equal(wechat.drafts.size, count + 1);
+  assert.ok(paths().includes('/cgi-bin/draft/add') && !paths().includes('/cgi-bin/draft/update'), paths().join());
+  const texts = [...wechat.drafts.values()].map((draft) => draft.content);
+  assert.ok(texts.some((c) => c.includes('第一篇')) && texts.some((c) => c.includes('第二篇')));
+
+  // "另存为新草稿" keeps the draft shown and makes another.
+  await openDialog();
+  await waitFor(async () => (await dialogState()).target, 5000, 'the draft to replace');
+  await driver.executeScript('document.getElementById("draftAsNew").click()');
+  const { state } = await confirmDraftPublish(driver);
+  assert.match(state.result ?? '', /^已保存到公众号草稿箱$/, JSON.stringify(state));
+  await closeDialog();
+  assert.equal(wechat.drafts.size, count + 2);
 });

@@ -7,8 +7,10 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { frame, startLoopbackServer, waitFor } from '../support/program.mjs';
 import { endWithWechat, launchWithWechat, storeImageHost as storeHost } from '../support/wechat-server.mjs';
+import { encodePng } from '../support/png.mjs';
 
-const png = Buffer.from('89504e470d0a1a0a0000000d4948445200000001000000010806000000', 'hex');
+// A real picture: only what decodes as one is uploaded.
+const png = encodePng(2, 2, () => Buffer.from([255, 0, 0, 255, 0, 0, 255, 255]));
 
 let session;
 let app;
@@ -266,7 +268,7 @@ test('uploading every image replaces the addresses in one undoable edit and repo
     `![a](${host}/a.png) text ![again](${host}/a.png)`,
     '![cdn](https://mmbiz.qpic.cn/keep/0)',
     `![bad](${host}/fail.png)`,
-    '![inline](data:image/png;base64,iVBORw0KGgo=)',
+    `![inline](data:image/png;base64,${png.toString('base64')})`,
     `![gone](${host}/notfound.png)`,
     '![here](pics/local.png)',
     '![lost](pics/missing.png)',

@@ -13,6 +13,13 @@ export function draftDialogState(driver) {
       problems: [...document.querySelectorAll('#draftProblems li')].map((li) => li.textContent),
       progress: text('draftProgress'), result: document.getElementById('draftResult').hidden ? null : text('draftResultText'),
       confirmDisabled: document.getElementById('draftConfirmButton').disabled,
+      target: document.getElementById('draftTarget').hidden ? null : text('draftTargetText'),
+      pictures: [...document.querySelectorAll('#draftPictures li.draft-picture')].map((li) => ({
+        where: li.querySelector('.draft-picture-where').textContent,
+        address: li.querySelector('.draft-picture-address').textContent,
+        marks: [...li.querySelectorAll('.draft-mark')].map((mark) => mark.textContent),
+        thumbnail: li.querySelector('img').naturalWidth,
+      })),
     };`);
 }
 

@@ -7,10 +7,12 @@ import { waitForArticle } from './workbench.mjs';
 export const testAppId = 'wx0123456789abcdef';
 export const testAppSecret = 'feedc0de5ec7e7feedc0de5ec7e7f00d';
 
-// The program with its WeChat API host pointed at a fresh loopback WeChat server.
-export async function launchWithWechat() {
+// The program with its WeChat API host pointed at a fresh loopback WeChat server. The
+// test serves an article's web pictures from loopback too, which the program downloads
+// for an upload only when told so by the test switch.
+export async function launchWithWechat({ loopbackPictures = true } = {}) {
   const wechat = await startWechatServer();
-  const app = await launch();
+  const app = await launch({ env: loopbackPictures ? { TAVRIN_TEST_ALLOW_LOOPBACK_PICTURES: '1' } : {} });
   await waitForArticle(app.driver);
   await app.driver.executeScript('localStorage.setItem("wechatApiBase", arguments[0])', wechat.url);
   return { app, wechat };
@@ -26,7 +28,8 @@ export async function endWithWechat({ app, wechat } = {}) {
 export function storeImageHost(driver, fields) {
   return driver.executeAsyncScript(`
     const done = arguments[arguments.length - 1];
-    saveCustomImageHosts([{ ...gzhImageHost, ...arguments[0] }]).then(() => done(null), (e) => done(String(e)));`,
+    // A stored token belongs to the API base it was issued by: this server.
+    saveCustomImageHosts([{ ...gzhImageHost, tokenBase: localStorage.getItem('wechatApiBase'), ...arguments[0] }]).then(() => done(null), (e) => done(String(e)));`,
   { appId: testAppId, appSecret: testAppSecret, isEnabled: true, ...fields });
 }
 
@@ -111,9 +114,11 @@ export async function startWechatServer() {
     state.bodyImages = new Map(); // address without scheme -> bytes
     state.materials = new Map(); // media_id -> {bytes, fileName}
     state.drafts = new Map(); // media_id -> article
+    state.draftTimes = new Map(); // media_id -> update_time (s)
     state.draftCount = 0;
     state.imageCount = 0;
     state.delayMs = 0;
+    state.pathDelays = new Map(); // path -> ms its answers wait (the work is done at once)
     state.silentPaths = new Set();
     state.forcedAnswers = new Map(); // path -> answer, once
   };
@@ -215,6 +220,7 @@ export async function startWechatServer() {
     state.draftCount += 1;
     const mediaId = `DRAFT-${state.draftCount}`;
     state.drafts.set(mediaId, request.articles[0]);
+    state.draftTimes.set(mediaId, Math.floor(Date.now() / 1000));
     return { media_id: mediaId };
   };
 
@@ -226,7 +232,25 @@ export async function startWechatServer() {
     const problem = articleProblem(request.articles);
     if (problem) return problem;
     state.drafts.set(request.media_id, request.articles);
+    state.draftTimes.set(request.media_id, Math.floor(Date.now() / 1000));
     return { errcode: 0, errmsg: 'ok' };
+  };
+
+  // The newest drafts first, as draft/batchget lists them.
+  const listDrafts = (body) => {
+    const request = parseJson(body) ?? {};
+    const offset = Number(request.offset) || 0;
+    const count = Math.min(20, Math.max(1, Number(request.count) || 20));
+    const ids = [...state.drafts.keys()].sort((a, b) => state.draftTimes.get(b) - state.draftTimes.get(a));
+    const item = ids.slice(offset, offset + count).map((mediaId) => {
+      const { content, ...rest } = state.drafts.get(mediaId);
+      return {
+        media_id: mediaId,
+        content: { news_item: [request.no_content === 1 ? rest : { ...rest, content }] },
+        update_time: state.draftTimes.get(mediaId),
+      };
+    });
+    return { total_count: ids.length, item_count: item.length, item };
   };
 
   const handlers = {
@@ -241,6 +265,7 @@ export async function startWechatServer() {
     '/cgi-bin/media/uploadimg': (record) => tokenProblem(record.query) ?? uploadBodyImage(record),
     '/cgi-bin/draft/add': (record, body) => tokenProblem(record.query) ?? addDraft(body),
     '/cgi-bin/draft/update': (record, body) => tokenProblem(record.query) ?? updateDraft(body),
+    '/cgi-bin/draft/batchget': (record, body) => tokenProblem(record.query) ?? listDrafts(body),
   };
 
   const server = await startLoopbackServer((request, response) => {
@@ -268,7 +293,7 @@ export async function startWechatServer() {
       const forced = state.forcedAnswers.get(address.pathname);
       state.forcedAnswers.delete(address.pathname);
       const value = forced ?? handler(record, body);
-      setTimeout(() => answer(response, value), state.delayMs);
+      setTimeout(() => answer(response, value), state.pathDelays.get(address.pathname) ?? state.delayMs);
     });
   });
 
@@ -286,10 +311,14 @@ export async function startWechatServer() {
     failUploadsOf(test) { state.failUpload = test; },
     // The current token stops working, as when another tool fetches a new one.
     revokeToken() { state.revoked.add(`TOKEN-${state.tokens}`); },
+    // The body images leave WeChat's image host: drafts naming them are refused.
+    forgetBodyImages() { state.bodyImages.clear(); },
     // The drafts leave the draft box, as when they are published or deleted.
     forgetDrafts() { state.drafts.clear(); },
     // Every answer waits this long (for measuring).
     delayAnswers(ms) { state.delayMs = ms; },
+    // Requests to the path are carried out at once but answered only after `ms`.
+    answerLateTo(pathname, ms) { state.pathDelays.set(pathname, ms); },
     // Requests to the path get no answer at all.
     neverAnswer(pathname) { state.silentPaths.add(pathname); },
     // The next request to the path gets this answer instead of its own.

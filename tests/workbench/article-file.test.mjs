@@ -11,7 +11,7 @@ function articleFilePage(host = {}) {
     loadArticleSource: async () => ({ file: null, unsaved: false }),
     ...host,
   };
-  const page = loadPageScripts(['core/stored-keys.js', 'utils.js', 'core/base64.js', 'core/local-image-address.js', 'core/article-file.js'],
+  const page = loadPageScripts(['core/stored-keys.js', 'utils.js', 'core/base64.js', 'core/local-image-address.js', 'core/article-identity.js', 'core/article-file.js'],
     pageContext({ window: {} }));
   page.bridge = () => bridge;
   return { page, calls };

@@ -10,6 +10,7 @@
 
 import { bridge } from '../utils.js';
 import { folderOfPath, setArticleFolder } from './local-image-address.js';
+import { renewUnsavedArticleIdentity } from './article-identity.js';
 import { STORED_KEYS } from './stored-keys.js';
 
 export const articleFileKey = STORED_KEYS.articleFile;
@@ -61,6 +62,8 @@ export function setArticleFile(path) {
   loaded();
   state.file = file;
   state.unsaved = false;
+  // Each article started without a file is an article of its own.
+  if (file === null) renewUnsavedArticleIdentity();
   setArticleFolder(file === null ? null : folderOfPath(file));
   return store();
 }

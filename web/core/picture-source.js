@@ -19,9 +19,31 @@ export function decodeDataAddress(address) {
   return { bytes, type: mediaTypeOf(match[1]) };
 }
 
-export async function downloadPicture(address) {
+// How long a picture's download may take, in seconds.
+export const downloadTimeoutSeconds = 60;
+
+// The host refuses a picture address that leads to this computer or a private network
+// (after any redirect); the writer reads why in Chinese.
+export function downloadFailureText(error) {
+  const text = String(error && error.message !== undefined ? error.message : error).replace(/^Error: /, '');
+  const refused = /^refused address ([^:]*): (\S+) is on this computer or a private network$/.exec(text);
+  if (refused) return `这个网址指向本机或内网（${refused[1]} → ${refused[2]}），为安全起见不下载`;
+  const late = / took longer than (\d+) seconds$/.exec(text);
+  if (late) return `网站在 ${late[1]} 秒内没有发完这张图片`;
+  if (/^request timed out: /.test(text)) return '网站没有回答';
+  return text;
+}
+
+// A picture an article names on the web: downloaded by the host from the public internet
+// only, within `downloadTimeoutSeconds`.
+export async function downloadPicture(address, timeoutSeconds = downloadTimeoutSeconds) {
   const url = address.startsWith('//') ? `https:${address}` : address;
-  const response = await bridge().httpFetch(url, { method: 'GET', responseType: 'binary' });
+  let response;
+  try {
+    response = await bridge().httpFetch(url, { method: 'GET', responseType: 'binary', publicOnly: true, timeoutSeconds });
+  } catch (error) {
+    throw new Error(downloadFailureText(error));
+  }
   if (!response.ok) throw new Error(`下载失败：HTTP ${response.status}`);
   return { bytes: Uint8Array.from(response.data), type: mediaTypeOf(response.headers && response.headers['content-type']) };
 }

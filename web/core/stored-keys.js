@@ -12,4 +12,5 @@ export const STORED_KEYS = Object.freeze({
   wechatImageCdnPrefix: 'wechatImageCdnPrefix',
   wechatApiBase: 'wechatApiBase',
   articleStyle: 'articleStyle',
+  unsavedArticleIdentity: 'unsavedArticleIdentity',
 });

@@ -8,6 +8,7 @@
 import { getEnabledImageHost, getFileExtension, getWechatImageCdnPrefix, imgType } from '../utils.js';
 import { imageOrigin } from './findings.js';
 import { decodeDataAddress, downloadPicture, readLocalPicture } from '../core/picture-source.js';
+import { checkDecodable, sniffImageType } from '../core/picture-decode.js';
 import { paneEditor } from './panel.js';
 import { showMessage } from '../core/message-box.js';
 import { findMarkdownReferences } from './references.js';
@@ -56,7 +57,12 @@ export async function readImageForUpload(address) {
   } else {
     picture = await readLocalPicture(text);
   }
-  return fileOf(picture.bytes, origin === 'embedded' ? 'image' : text, picture.type);
+  // The type the bytes show, not the one a server or a data address claims; and only
+  // what decodes as a picture is sent.
+  const type = sniffImageType(picture.bytes) ?? picture.type;
+  const file = fileOf(picture.bytes, origin === 'embedded' ? 'image' : text, type);
+  await checkDecodable({ bytes: picture.bytes, type });
+  return file;
 }
 
 export function failureReason(error) {

@@ -72,6 +72,9 @@ void serve(SoupServer*, SoupServerMessage* message, const char* path, GHashTable
     } else if (p == "/redirect") {
         soup_message_headers_replace(headers, "Location", "/json");
         respond(message, 302, "text/plain", "");
+    } else if (p == "/redirect-private") {
+        soup_message_headers_replace(headers, "Location", "http://10.255.255.1/picture.png");
+        respond(message, 302, "text/plain", "");
     } else if (p == "/deep") {
         respond(message, 200, "application/json", std::string(100000, '[') + std::string(100000, ']'));
     } else if (p == "/deep-string") {
@@ -311,6 +314,41 @@ TEST_F(HttpFetch, NetworkErrorsAndBadRequestsReject) {
               "invalid responseType blob: expected json, binary or text");
     EXPECT_EQ(callBridge(bridge, "httpFetch", bridge::Json::array()).error,
               "invalid args `url` for httpFetch: missing required argument url");
+}
+
+TEST_F(HttpFetch, PicturesComeOnlyFromThePublicInternet) {
+    const bridge::Json picture = {{"responseType", "binary"}, {"publicOnly", true}};
+    Outcome literal = fetch("/bytes", picture);
+    ASSERT_FALSE(literal.ok);
+    EXPECT_EQ(literal.error, "refused address 127.0.0.1: 127.0.0.1 is on this computer or a private network");
+    // A name is judged on the address the connection reaches.
+    std::string byName = base;
+    byName.replace(byName.find("127.0.0.1"), 9, "localhost");
+    Outcome named = callBridge(bridge, "httpFetch", bridge::Json::array({byName + "/bytes", picture}));
+    ASSERT_FALSE(named.ok);
+    EXPECT_EQ(named.error.rfind("refused address localhost: ", 0), 0u) << named.error;
+    // The writer's own services are not pictures an article names.
+    EXPECT_TRUE(fetch("/bytes", {{"responseType", "binary"}}).ok);
+    EXPECT_EQ(fetch("/bytes", {{"publicOnly", "yes"}}).error, "invalid publicOnly: expected true or false");
+}
+
+TEST_F(HttpFetch, LoopbackPicturesForTestsStillRefuseRedirectsToPrivateNetworks) {
+    bridge::BridgeConfig config{home.path() / "data", home.path(), "3.1.0", std::chrono::seconds(1)};
+    config.allowLoopbackPictures = true;
+    bridge::Bridge tests(desktop, config);
+    const bridge::Json picture = {{"responseType", "binary"}, {"publicOnly", true}};
+    Outcome loopback = callBridge(tests, "httpFetch", bridge::Json::array({base + "/bytes", picture}));
+    ASSERT_TRUE(loopback.ok) << describe(loopback);
+    Outcome redirected = callBridge(tests, "httpFetch", bridge::Json::array({base + "/redirect-private", picture}));
+    ASSERT_FALSE(redirected.ok);
+    EXPECT_EQ(redirected.error, "refused address 10.255.255.1: 10.255.255.1 is on this computer or a private network");
+}
+
+TEST_F(HttpFetch, ARequestMayShortenItsDeadline) {
+    Outcome outcome = fetch("/trickle", {{"timeoutSeconds", 1}});
+    ASSERT_FALSE(outcome.ok);
+    EXPECT_EQ(outcome.error, "the response from " + base + "/trickle took longer than 1 seconds");
+    EXPECT_EQ(fetch("/json", {{"timeoutSeconds", 0}}).error, "invalid timeoutSeconds: expected a whole number from 1 to 3600");
 }
 
 }  // namespace

@@ -55,16 +55,17 @@ export function apiFailureSentence(code, errmsg) {
     const address = refusedAddress(errmsg);
     return `这台电脑的 IP 地址${address ? ` ${address} ` : ''}不在公众号的 IP 白名单中。请登录公众号后台，在“设置与开发 → 开发接口管理 → 基本配置 → IP白名单”中加入${address ? `这个地址` : '这台电脑的公网地址'}，再发布一次。`;
   }
-  return sentences[code] ?? '公众号拒绝了这次请求。';
+  return Object.hasOwn(sentences, code) ? sentences[code] : '公众号拒绝了这次请求。';
 }
 
 // The whole message of a failed publish. `secrets` are kept out of any text quoted.
 export function failureText(error, quote = (text) => text) {
   // The uploader's token errors carry WeChat's code as `errcode`.
+  // A code that is no number is still WeChat's refusal, not a failure of the network.
   const code = error instanceof WechatApiError ? error.code : error?.errcode;
-  if (Number.isInteger(code)) {
+  if (Number.isInteger(code) || error instanceof WechatApiError) {
     const message = quote(String(error.errmsg ?? ''));
-    return `${failurePrefix}${apiFailureSentence(code, error.errmsg)}（错误码：${code}${message ? `，${message}` : ''}）`;
+    return `${failurePrefix}${apiFailureSentence(code, error.errmsg)}（错误码：${quote(String(code))}${message ? `，${message}` : ''}）`;
   }
   if (error instanceof PublishError) return `${failurePrefix}${quote(error.message)}`;
   const detail = quote(String(error && error.message !== undefined ? error.message : error).replace(/^Error: /, ''));
