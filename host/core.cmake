@@ -39,6 +39,8 @@ add_library(tavrin_core STATIC
     ${TAVRIN_HOST_DIR}/bridge/on_worker.cpp
     ${TAVRIN_HOST_DIR}/bridge/registry.cpp
     ${TAVRIN_HOST_DIR}/bridge/secret_ops.cpp
+    ${TAVRIN_HOST_DIR}/bridge/signed_fetch_ops.cpp
+    ${TAVRIN_HOST_DIR}/bridge/picture_ops.cpp
     ${TAVRIN_HOST_DIR}/bridge/window_ops.cpp
     ${TAVRIN_HOST_DIR}/db/column_value.cpp
     ${TAVRIN_HOST_DIR}/db/database_registry.cpp
@@ -48,7 +50,9 @@ add_library(tavrin_core STATIC
     ${TAVRIN_HOST_DIR}/net/fetch_result.cpp
     ${TAVRIN_HOST_DIR}/net/form_body.cpp
     ${TAVRIN_HOST_DIR}/net/http_client.cpp
+    ${TAVRIN_HOST_DIR}/net/sigv4.cpp
     ${TAVRIN_HOST_DIR}/images/local_image.cpp
+    ${TAVRIN_HOST_DIR}/images/picture_folder.cpp
     ${TAVRIN_HOST_DIR}/files/text_save.cpp
     ${TAVRIN_HOST_DIR}/secrets/secret_store.cpp
     ${TAVRIN_HOST_DIR}/assets/asset_table.cpp)

@@ -54,6 +54,8 @@ Bridge::Bridge(Desktop& desktop, BridgeConfig config)
     registerSecretOperations(operations_, services_);
     registerArticleOperations(operations_, services_);
     registerMarkdownFileOperations(operations_, services_);
+    registerSignedFetchOperations(operations_, services_);
+    registerPictureOperations(operations_, services_);
 }
 
 Bridge::~Bridge() = default;

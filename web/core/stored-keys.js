@@ -11,4 +11,5 @@ export const STORED_KEYS = Object.freeze({
   customImageHosts: 'customImageHosts',
   wechatImageCdnPrefix: 'wechatImageCdnPrefix',
   wechatApiBase: 'wechatApiBase',
+  imageHostChoice: 'imageHostChoice',
 });

@@ -14,6 +14,7 @@ import {
 import { workbench } from './controller.js';
 import { frameWindow } from './frames.js';
 import { askUnsavedChanges } from './unsaved-question.js';
+import { movePicturesBesideFile } from './pictures-beside.js';
 
 const session = {
   diskText: null,
@@ -145,8 +146,7 @@ export async function resumeArticleFile() {
 
 // ---- Saving --------------------------------------------------------------------
 
-async function writeArticle(path) {
-  const text = currentText();
+async function writeArticle(path, text = currentText()) {
   try {
     await bridge().saveMarkdownFile(path, text);
   } catch (error) {
@@ -181,7 +181,10 @@ export async function saveArticleAs() {
     return false;
   }
   if (!path) return false;
-  if (!(await writeArticle(path))) return false;
+  const text = getArticleFile() === null
+    ? await movePicturesBesideFile(currentText(), path, { bridge: bridge(), takeText: (moved) => editorWindow().takeText(moved) })
+    : currentText();
+  if (!(await writeArticle(path, text))) return false;
   if (path !== getArticleFile()) await adoptFile(path, session.diskText);
   articleTextChanged(currentText());
   showArticleTitle();
