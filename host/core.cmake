@@ -41,6 +41,7 @@ add_library(tavrin_core STATIC
     ${TAVRIN_HOST_DIR}/bridge/secret_ops.cpp
     ${TAVRIN_HOST_DIR}/bridge/signed_fetch_ops.cpp
     ${TAVRIN_HOST_DIR}/bridge/picture_ops.cpp
+    ${TAVRIN_HOST_DIR}/bridge/upload_command_ops.cpp
     ${TAVRIN_HOST_DIR}/bridge/window_ops.cpp
     ${TAVRIN_HOST_DIR}/db/column_value.cpp
     ${TAVRIN_HOST_DIR}/db/database_registry.cpp

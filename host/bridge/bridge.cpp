@@ -56,6 +56,7 @@ Bridge::Bridge(Desktop& desktop, BridgeConfig config)
     registerMarkdownFileOperations(operations_, services_);
     registerSignedFetchOperations(operations_, services_);
     registerPictureOperations(operations_, services_);
+    registerUploadCommandOperations(operations_, services_);
 }
 
 Bridge::~Bridge() = default;

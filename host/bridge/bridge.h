@@ -42,13 +42,6 @@
 //   openRecentFile(path)               -> the path, now readable; null when the file is gone,
 //                                         which takes it out of the list
 //   watchFile(path)                    -> "changed" | "deleted" | "stopped", at the next event
-//   signedFetch(url, options, {region, service, accessKeyId, secretName})
-//                                      -> as httpFetch, signed with AWS Signature Version 4 by the
-//                                         secret read from the credential store (names "s3.…" only)
-//   savePicture(bytes, extension, folderName) -> {path, name, besideArticle}: the picture in the
-//                                         folder beside the article's file, or the data folder
-//   movePicturesBeside(articlePath, folderName, paths) -> [{from, name} | {from, error}]: pictures
-//                                         of the data folder into the folder beside a writable file
 #pragma once
 
 #include <chrono>

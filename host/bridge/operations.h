@@ -20,5 +20,6 @@ void registerArticleOperations(Registry& operations, const ServicesPtr& services
 void registerMarkdownFileOperations(Registry& operations, const ServicesPtr& services);
 void registerSignedFetchOperations(Registry& operations, const ServicesPtr& services);  // S3 storage
 void registerPictureOperations(Registry& operations, const ServicesPtr& services);
+void registerUploadCommandOperations(Registry& operations, const ServicesPtr& services);
 
 }  // namespace tavrin::bridge

@@ -1,21 +1,25 @@
 // Pictures pasted or dropped into the editor going to the writer's own image host: the
-// folder beside the article (the default), and S3-compatible storage (a real s3rver
-// behind a proxy that checks every V4 signature).
+// folder beside the article (the default), S3-compatible storage (a real s3rver behind
+// a proxy that checks every V4 signature), a GitHub contents API stand-in and the
+// writer's own upload command.
 import { after, before, beforeEach, test } from 'node:test';
 import assert from 'node:assert/strict';
 import crypto from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
-import { bridgeCall, frame, launch, waitFor } from '../support/program.mjs';
+import { bridgeCall, frame, launch, startLoopbackServer, waitFor } from '../support/program.mjs';
 import { waitForArticle } from '../support/workbench.mjs';
+import { gitBlobSha, githubRepository, githubToken, startGithub } from '../support/github-server.mjs';
 import { startStorage, storageAccessKeyId, storageBucket, storageSecret } from '../support/storage-server.mjs';
 
 let app;
 let driver;
 let storage;
+let github;
 
 before(async () => {
   storage = await startStorage();
+  github = await startGithub();
   app = await launch();
   driver = app.driver;
   await waitForArticle(driver);
@@ -24,6 +28,7 @@ before(async () => {
 after(async () => {
   await app?.stop();
   await storage?.close();
+  await github?.close();
 });
 
 beforeEach(() => storage.reset());
@@ -185,4 +190,92 @@ test('"测试连接" writes and deletes a small object, or says the storage\'s e
   assert.equal(await testConnectionWith(storageSecret), '连接成功');
   assert.deepEqual(storage.requests.map((r) => r.method), ['PUT', 'DELETE']);
   assert.match(await testConnectionWith('not-the-secret'), /^SignatureDoesNotMatch: /);
+});
+
+test('GitHub: the picture is committed with the token, and one already there with the same bytes counts', async () => {
+  await chooseHost({
+    kind: 'github',
+    github: { repository: githubRepository, branch: 'main', pathTemplate: 'img/{hash}.{ext}', access: 'raw', apiBase: github.url },
+  });
+  assert.ok((await bridgeCall(driver, 'storeSecret', 'github.token', githubToken)).ok);
+  const picture = Buffer.concat([png, crypto.randomBytes(4)]);
+  const key = `img/${hash12(picture)}.png`;
+  // Put there by an earlier run whose record was lost: same bytes, so no error.
+  github.files.set(key, picture);
+  await setText('g ');
+  await pasteFile(picture, 'g.png', 'image/png');
+  await waitForText((text) => text === `g ![](https://raw.githubusercontent.com/${githubRepository}/main/${key})`, 'the GitHub link');
+  assert.deepEqual(github.requests.map((r) => r.method), ['PUT', 'GET']);
+
+  // Another picture at a path taken by other bytes: GitHub's message, text unchanged.
+  const other = Buffer.concat([png, crypto.randomBytes(4)]);
+  github.files.set(`img/${hash12(other)}.png`, Buffer.from('other'));
+  await setText('kept');
+  const before = app.messages().length;
+  await pasteFile(other, 'o.png', 'image/png');
+  const message = await waitForMessage(before + 1);
+  assert.match(message.text, /^Error: 上传失败：Invalid request\./);
+  assert.ok(!message.text.includes(githubToken));
+  assert.equal(await editorText(), 'kept');
+  assert.ok(github.requests.every((r) => r.authorization === `Bearer ${githubToken}`));
+  assert.equal(gitBlobSha(github.files.get(key)), gitBlobSha(picture));
+});
+
+const commandScript = path.resolve('tests/e2e/fixtures/upload-command.sh');
+
+test('a custom command: its last line is the address; a failure, or no address, says what it printed', async () => {
+  const cases = [
+    { mode: 'success', expect: (bytes) => `https://img.example.test/${hash12(bytes)}.png` },
+    { mode: 'fail', message: /^Error: 上传失败：自定义命令失败（退出码 3）：error: quota exceeded for this bucket$/ },
+    { mode: 'garbage', message: /^Error: 上传失败：自定义命令没有输出 http\(s\) 地址：done!$/ },
+  ];
+  for (const { mode, expect, message } of cases) {
+    await chooseHost({ kind: 'command', command: { line: `sh '${commandScript}' ${mode}` } });
+    const picture = Buffer.concat([png, crypto.randomBytes(4)]);
+    await setText('c ');
+    const before = app.messages().length;
+    await pasteFile(picture, 'c.png', 'image/png');
+    if (expect) {
+      await waitForText((text) => text === `c ![](${expect(picture)})`, `the ${mode} link`);
+    } else {
+      assert.match((await waitForMessage(before + 1)).text, message, mode);
+      assert.equal(await editorText(), 'c ');
+    }
+  }
+});
+
+test('on Zhihu, local and WeChat-hosted pictures are flagged and "上传全部图片" moves them to S3', async () => {
+  await chooseHost(s3Choice());
+  await storeSecret(storageSecret);
+  const local = Buffer.concat([png, crypto.randomBytes(6)]);
+  const fromWechat = Buffer.concat([jpeg, crypto.randomBytes(6)]);
+  const folder = fs.mkdtempSync(path.join(app.runDir, 'zhihu-'));
+  const localPath = path.join(folder, 'local.png');
+  fs.writeFileSync(localPath, local);
+  // WeChat's image host, on the loopback interface.
+  const wechatCdn = await startLoopbackServer((request, response) => {
+    response.writeHead(200, { 'Content-Type': 'image/jpeg' });
+    response.end(fromWechat);
+  });
+  try {
+    await driver.executeScript('localStorage.setItem("wechatImageCdnPrefix", arguments[0])', wechatCdn.url);
+    await driver.findElement({ id: 'zhihu-button' }).click();
+    const text = `# T\n\n![a](${localPath})\n\n![b](${wechatCdn.url}/mmbiz_jpg/1/0)\n\n![c](https://example.com/c.png)\n`;
+    await editor().execute('setContent(arguments[0])', text);
+    const result = await waitFor(() => driver.executeScript(
+      'return preflightResult && preflightResult.markdown === arguments[0] ? preflightResult : null', text), 20000, 'the picture check');
+    assert.deepEqual(result.findings.map((f) => f.message), ['图片在本地，粘贴到知乎后无法显示', '微信图片地址在其他平台无法显示']);
+    if (await driver.executeScript('return document.getElementById("preflightPanel").hidden')) {
+      await driver.findElement({ id: 'preflightStatus' }).click();
+    }
+    await driver.findElement({ id: 'uploadAllImagesButton' }).click();
+    const base = `${storage.url}/${storageBucket}/images`;
+    const expected = `# T\n\n![a](${base}/${hash12(local)}.png)\n\n![b](${base}/${hash12(fromWechat)}.jpg)\n\n![c](https://example.com/c.png)\n`;
+    await waitForText((value) => value === expected, 'the S3 addresses');
+    assert.deepEqual((await storage.object(`images/${hash12(fromWechat)}.jpg`)).bytes, fromWechat);
+    assert.deepEqual((await storage.object(`images/${hash12(local)}.png`)).bytes, local);
+  } finally {
+    await driver.findElement({ id: 'gzh-button' }).click();
+    await wechatCdn.close();
+  }
 });

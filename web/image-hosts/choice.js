@@ -23,6 +23,7 @@ export const defaultImageHostChoice = Object.freeze({
     repository: '', branch: 'main', pathTemplate: defaultPathTemplate, access: 'raw', customBase: '',
     apiBase: 'https://api.github.com',
   }),
+  command: Object.freeze({ line: '' }),
 });
 
 function isRecord(value) {
@@ -48,6 +49,7 @@ export function readImageHostChoice(storage = localStorage) {
     kind,
     s3: { ...defaultImageHostChoice.s3, ...(isRecord(record.s3) ? record.s3 : {}) },
     github: { ...defaultImageHostChoice.github, ...(isRecord(record.github) ? record.github : {}) },
+    command: { ...defaultImageHostChoice.command, ...(isRecord(record.command) ? record.command : {}) },
   };
 }
 

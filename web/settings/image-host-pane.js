@@ -11,6 +11,7 @@ const textFields = {
     pathTemplate: 's3PathTemplate', publicBase: 's3PublicBase', provider: 's3Provider' },
   github: { repository: 'githubRepository', branch: 'githubBranch', pathTemplate: 'githubPathTemplate',
     access: 'githubAccess', customBase: 'githubCustomBase', apiBase: 'githubApiBase' },
+  command: { line: 'commandLine' },
 };
 const secretFields = { s3SecretAccessKey: HOST_SECRET_NAMES.s3SecretAccessKey, githubToken: HOST_SECRET_NAMES.githubToken };
 
@@ -23,6 +24,7 @@ function showChosenHost() {
   document.querySelector('.host-local').hidden = kind !== 'local';
   document.querySelector('.host-s3').hidden = kind !== 's3';
   document.querySelector('.host-github').hidden = kind !== 'github';
+  document.querySelector('.host-command').hidden = kind !== 'command';
 }
 
 function fill(choice, secrets) {
