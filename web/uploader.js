@@ -6,8 +6,6 @@
 import { bridge, getCustomImageHosts, getEnabledImageHost, isPlainRecord, saveCustomImageHosts } from './utils.js';
 import { markdownImageAddress } from './core/upload-address.js';
 import { STORED_KEYS } from './core/stored-keys.js';
-import { readImageHostChoice } from './image-hosts/choice.js';
-import { uploadToChosenHost } from './image-hosts/upload.js';
 
 // WeChat's API host. Kept as a local-storage setting, not shown in the settings page,
 // so that a user behind a proxy (or a test with its own server) can point it elsewhere.
@@ -181,11 +179,6 @@ export class Uploader {
   // Completes with the image's address, or with nothing for an image host of a kind
   // this program cannot upload to.
   async uploadImage(file) {
-    // The writer's choice of host; WeChat's goes on below, as it always did.
-    const choice = readImageHostChoice();
-    if (choice.kind !== 'gzh') {
-      return uploadToChosenHost(new Uint8Array(await file.arrayBuffer()), file.type, { bridge: bridge(), choice });
-    }
     const host = await getEnabledImageHost();
     if (!host) throw new Error('未启用图床');
     if (host.type === 'gzh') return new WechatUploader(host).uploadImage(file);

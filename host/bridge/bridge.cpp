@@ -10,6 +10,7 @@
 #include "bridge/crash_record.h"
 #include "bridge/dropped_files.h"
 #include "bridge/file_access.h"
+#include "bridge/image_host_ops.h"
 #include "bridge/operations.h"
 #include "db/database_registry.h"
 

@@ -18,8 +18,5 @@ void registerHttpOperations(Registry& operations, const ServicesPtr& services);
 void registerSecretOperations(Registry& operations, const ServicesPtr& services);
 void registerArticleOperations(Registry& operations, const ServicesPtr& services);
 void registerMarkdownFileOperations(Registry& operations, const ServicesPtr& services);
-void registerSignedFetchOperations(Registry& operations, const ServicesPtr& services);  // S3 storage
-void registerPictureOperations(Registry& operations, const ServicesPtr& services);
-void registerUploadCommandOperations(Registry& operations, const ServicesPtr& services);
 
 }  // namespace tavrin::bridge

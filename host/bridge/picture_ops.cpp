@@ -12,7 +12,7 @@
 #include "bridge/bytes.h"
 #include "bridge/file_access.h"
 #include "bridge/on_worker.h"
-#include "bridge/operations.h"
+#include "bridge/image_host_ops.h"
 #include "images/picture_folder.h"
 
 namespace tavrin::bridge {

@@ -11,7 +11,7 @@
 #include "bridge/args.h"
 #include "bridge/fetch_request.h"
 #include "bridge/on_worker.h"
-#include "bridge/operations.h"
+#include "bridge/image_host_ops.h"
 #include "net/sigv4.h"
 #include "secrets/secret_store.h"
 
@@ -58,7 +58,7 @@ std::variant<net::SigV4Request, std::string> signedParts(const net::FetchRequest
     std::string host = g_uri_get_host(uri);
     const int port = g_uri_get_port(uri);
     if (port > 0 && !((scheme == "http" && port == 80) || (scheme == "https" && port == 443))) {
-        host += ":" + std::to_string(port);
+        host.append(":").append(std::to_string(port));
     }
     net::SigV4Request parts;
     parts.method = request.method;

@@ -18,7 +18,7 @@
 #include "bridge/args.h"
 #include "bridge/bytes.h"
 #include "bridge/on_worker.h"
-#include "bridge/operations.h"
+#include "bridge/image_host_ops.h"
 #include "images/picture_folder.h"
 
 namespace tavrin::bridge {
