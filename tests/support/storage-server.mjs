@@ -3,6 +3,7 @@
 // aws4 (s3rver itself does not check V4 signatures) and answers 403
 // SignatureDoesNotMatch, as S3 does, on a mismatch. Requests that reach the proxy are
 // recorded: method, path, headers.
+import crypto from 'node:crypto';
 import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
@@ -23,7 +24,7 @@ function errorXml(code, message) {
 
 // The signature aws4 computes for the request as received, or null when the request
 // carries no V4 authorization.
-export function expectedSignature(request, body) {
+export function expectedSignature(request) {
   const authorization = String(request.headers.authorization || '');
   const match = /^AWS4-HMAC-SHA256 Credential=([^/]+)\/(\d{8})\/([^/]+)\/([^/]+)\/aws4_request, ?SignedHeaders=([^,]+), ?Signature=([0-9a-f]+)$/
     .exec(authorization);
@@ -31,8 +32,10 @@ export function expectedSignature(request, body) {
   const [, , , region, service, signedHeaders, signature] = match;
   const headers = {};
   for (const name of signedHeaders.split(';')) headers[name] = request.headers[name];
+  // The body is not handed to aws4, which would add a content-length of its own to the
+  // signed headers: the payload is signed through x-amz-content-sha256, checked apart.
   const signed = aws4.sign({
-    host: request.headers.host, method: request.method, path: request.url, headers, body, service, region,
+    host: request.headers.host, method: request.method, path: request.url, headers, service, region,
   }, { accessKeyId: storageAccessKeyId, secretAccessKey: storageSecret });
   const expected = /Signature=([0-9a-f]+)/.exec(signed.headers.Authorization)[1];
   return { expected, given: signature };
@@ -52,7 +55,13 @@ export async function startStorage() {
     request.on('end', () => {
       const body = Buffer.concat(chunks);
       requests.push({ method: request.method, path: request.url, headers: { ...request.headers }, bytes: body });
-      const check = expectedSignature(request, body);
+      const payload = crypto.createHash('sha256').update(body).digest('hex');
+      if (request.headers['x-amz-content-sha256'] !== payload) {
+        response.writeHead(400, { 'Content-Type': 'application/xml' });
+        response.end(errorXml('XAmzContentSHA256Mismatch', 'The provided \'x-amz-content-sha256\' header does not match what was computed.'));
+        return;
+      }
+      const check = expectedSignature(request);
       if (!check || check.expected !== check.given) {
         response.writeHead(403, { 'Content-Type': 'application/xml' });
         response.end(errorXml('SignatureDoesNotMatch',
