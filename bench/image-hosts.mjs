@@ -35,10 +35,12 @@ try {
   // A screenshot of about 2 MB: 820 × 620 pixels of noise.
   const shot = noisePng(820, 620);
   await editor.execute('setContent("")');
+  // The file is made in the page first, so that only the paste is timed.
+  await editor.execute(`const bytes = Uint8Array.from(atob(arguments[0]), (c) => c.charCodeAt(0));
+    window.benchFile = new File([bytes], 'shot.png', { type: 'image/png' });`, shot.toString('base64'));
   const started = Date.now();
-  await editor.execute(`const file = new File([new Uint8Array(arguments[0])], 'shot.png', { type: 'image/png' });
-    const transfer = new DataTransfer(); transfer.items.add(file);
-    editor.getInputField().dispatchEvent(new ClipboardEvent('paste', { clipboardData: transfer, bubbles: true, cancelable: true }));`, [...shot]);
+  await editor.execute(`const transfer = new DataTransfer(); transfer.items.add(window.benchFile);
+    editor.getInputField().dispatchEvent(new ClipboardEvent('paste', { clipboardData: transfer, bubbles: true, cancelable: true }));`);
   await waitFor(async () => (await editorText()).startsWith('![]('), 60000, 'the link');
   const pasteMs = Date.now() - started;
 
