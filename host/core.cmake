@@ -40,6 +40,9 @@ add_library(tavrin_core STATIC
     ${TAVRIN_HOST_DIR}/bridge/recovery_store.cpp
     ${TAVRIN_HOST_DIR}/bridge/registry.cpp
     ${TAVRIN_HOST_DIR}/bridge/secret_ops.cpp
+    ${TAVRIN_HOST_DIR}/bridge/signed_fetch_ops.cpp
+    ${TAVRIN_HOST_DIR}/bridge/picture_ops.cpp
+    ${TAVRIN_HOST_DIR}/bridge/upload_command_ops.cpp
     ${TAVRIN_HOST_DIR}/bridge/window_ops.cpp
     ${TAVRIN_HOST_DIR}/db/column_value.cpp
     ${TAVRIN_HOST_DIR}/db/database_registry.cpp
@@ -50,7 +53,9 @@ add_library(tavrin_core STATIC
     ${TAVRIN_HOST_DIR}/net/form_body.cpp
     ${TAVRIN_HOST_DIR}/net/http_client.cpp
     ${TAVRIN_HOST_DIR}/net/public_address.cpp
+    ${TAVRIN_HOST_DIR}/net/sigv4.cpp
     ${TAVRIN_HOST_DIR}/images/local_image.cpp
+    ${TAVRIN_HOST_DIR}/images/picture_folder.cpp
     ${TAVRIN_HOST_DIR}/files/leftovers.cpp
     ${TAVRIN_HOST_DIR}/files/text_read.cpp
     ${TAVRIN_HOST_DIR}/files/text_save.cpp

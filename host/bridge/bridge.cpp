@@ -11,6 +11,7 @@
 #include "bridge/crash_record.h"
 #include "bridge/dropped_files.h"
 #include "bridge/file_access.h"
+#include "bridge/image_host_ops.h"
 #include "bridge/operations.h"
 #include "bridge/recovery_store.h"
 #include "files/leftovers.h"
@@ -60,6 +61,9 @@ Bridge::Bridge(Desktop& desktop, BridgeConfig config)
     registerSecretOperations(operations_, services_);
     registerArticleOperations(operations_, services_);
     registerMarkdownFileOperations(operations_, services_);
+    registerSignedFetchOperations(operations_, services_);
+    registerPictureOperations(operations_, services_);
+    registerUploadCommandOperations(operations_, services_);
 }
 
 Bridge::~Bridge() = default;

@@ -84,8 +84,16 @@ std::optional<Problem> readBody(const Json& body, FetchRequest& request) {
         if (!hasContentType) request.headers.emplace_back("Content-Type", "text/plain; charset=utf-8");
         return std::nullopt;
     }
+    // Raw bytes (an object put to storage), under the Content-Type the caller names.
+    if (body.is_object() && body.contains("bytes")) {
+        auto bytes = decodeBytes(body["bytes"]);
+        if (!bytes) return Problem("invalid body: bytes must be a list of byte values");
+        request.body = std::move(*bytes);
+        if (!hasContentType) request.headers.emplace_back("Content-Type", "application/octet-stream");
+        return std::nullopt;
+    }
     if (!body.is_object() || !body.contains("form") || !body["form"].is_array()) {
-        return Problem("invalid body: expected {form: [{name, value}]} or {text}");
+        return Problem("invalid body: expected {form: [{name, value}]}, {text} or {bytes}");
     }
 
     std::vector<FormField> fields;

@@ -13,4 +13,5 @@ export const STORED_KEYS = Object.freeze({
   wechatApiBase: 'wechatApiBase',
   articleStyle: 'articleStyle',
   unsavedArticleIdentity: 'unsavedArticleIdentity',
+  imageHostChoice: 'imageHostChoice',
 });

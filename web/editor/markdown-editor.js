@@ -8,6 +8,7 @@ import { bridge } from '../utils.js';
 import { editorTextOf } from '../core/article-file.js';
 import { findReplace } from './find-replace.js';
 import { Uploader } from '../uploader.js';
+import { uploadPastedPicture } from '../image-hosts/pasted.js';
 import { scrollSync } from '../core/scroll-sync.js';
 import { MESSAGE_TYPES } from '../core/message-types.js';
 import { followColourScheme } from '../core/editor-theme.js';
@@ -106,7 +107,7 @@ async function uploadLocalImage(file) {
   const overlay = document.getElementById('overlay');
   overlay.style.display = 'flex';
   try {
-    return await new Uploader().uploadImage(file);
+    return await uploadPastedPicture(file, bridge());
   } catch (error) {
     throwError(String(error));
     return undefined;

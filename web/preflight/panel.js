@@ -5,7 +5,10 @@
 // The main window hands in, once, an accessor of what the check needs of it.
 
 import { cancelUploadAllImages, uploadAllImages } from './upload-all.js';
-import { statusText, wechatLimits } from './findings.js';
+import { imageOrigin, statusText, wechatLimits } from './findings.js';
+import { findMarkdownReferences } from './references.js';
+import { getWechatImageCdnPrefix } from '../utils.js';
+import { otherPlatformPictureFindings } from '../image-hosts/other-platforms.js';
 import { checkCopy, checkPastLimit } from './check.js';
 import { copySizeFloorSteps } from './copy-floor.js';
 import { runStepsPaused } from './steps.js';
@@ -70,7 +73,7 @@ export function buildPreflightElements() {
   document.body.append(status, panel);
   status.addEventListener('click', () => togglePreflightPanel());
   close.addEventListener('click', () => { panel.hidden = true; });
-  upload.addEventListener('click', () => uploadAllImages());
+  upload.addEventListener('click', () => uploadAllImages(workbench().platform));
   cancel.addEventListener('click', () => cancelUploadAllImages());
 }
 
@@ -85,8 +88,7 @@ export function schedulePreflightCheck() {
   clearTimeout(preflightTimer);
   if (workbench().platform !== 'gzh') {
     preflightRun++;
-    preflightElement('preflightStatus').hidden = true;
-    preflightElement('preflightPanel').hidden = true;
+    showPictureCheck(workbench().platform);
     return;
   }
   preflightTimer = setTimeout(() => {
@@ -140,6 +142,20 @@ export async function runPreflightCheck() {
   showPreflightStatus();
   if (!preflightElement('preflightPanel').hidden) showPreflightFindings();
   return preflightResult;
+}
+
+// On the other platforms only the pictures are checked: those that will not show there.
+function showPictureCheck(platform) {
+  const cdnPrefix = getWechatImageCdnPrefix();
+  const findings = otherPlatformPictureFindings(findMarkdownReferences(workbench().content),
+    (address) => imageOrigin(address, cdnPrefix), platform);
+  preflightResult = { markdown: workbench().content, figures: null, level: 'ok', findings, findingCount: findings.length };
+  const status = preflightElement('preflightStatus');
+  status.textContent = `${findings.length} 项图片提示`;
+  status.dataset.level = 'ok';
+  status.hidden = findings.length === 0;
+  if (findings.length === 0) preflightElement('preflightPanel').hidden = true;
+  else if (!preflightElement('preflightPanel').hidden) showPreflightFindings();
 }
 
 // Lets keys typed meanwhile through between the steps of a check.

@@ -13,6 +13,7 @@ import { paneEditor } from './panel.js';
 import { showMessage } from '../core/message-box.js';
 import { findMarkdownReferences } from './references.js';
 import { Uploader } from '../uploader.js';
+import { uploadAllToChosenHost } from './upload-to-host.js';
 
 let uploadAllRunning = false;
 let uploadAllCancelled = false;
@@ -70,10 +71,24 @@ export function failureReason(error) {
   return text.replace(/^Error: /, '');
 }
 
-export async function uploadAllImages() {
+// `platform`: the platform chosen; on the others than WeChat pictures go to the writer's own host.
+export async function uploadAllImages(platform = 'gzh') {
   if (uploadAllRunning) return;
   const editor = paneEditor();
   if (!editor) return;
+  if (platform !== 'gzh') {
+    uploadAllRunning = true;
+    uploadAllCancelled = false;
+    try {
+      await uploadAllToChosenHost(platform, {
+        editor, progress: setUploadProgress, running: showUploadAllRunning,
+        cancelled: () => uploadAllCancelled, replace: replaceImageAddresses,
+      });
+    } finally {
+      uploadAllRunning = false;
+    }
+    return;
+  }
   const host = await getEnabledImageHost().catch(() => null);
   if (!host) {
     await showMessage('未启用图床，文章没有改动。请在“设置 → 图床设置 → 公众号图床”中打开开关，填写 AppID 和 AppSecret 后保存，再上传。');

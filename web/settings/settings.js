@@ -2,9 +2,10 @@
 // loaded once with the main page and only shown and hidden after that, so its fields
 // keep whatever was typed into them, saved or not.
 
-import { bindExternalLinks, defaultImageHosts, exposePageState, getCodeblockSettings, getCustomImageHosts, gzhImageHost, saveCodeblockSettings, saveCustomImageHosts } from '../utils.js';
+import { bindExternalLinks, bridge, defaultImageHosts, exposePageState, getCodeblockSettings, getCustomImageHosts, gzhImageHost, saveCodeblockSettings, saveCustomImageHosts } from '../utils.js';
 import { highlightStyleIds } from '../core/highlight-styles.js';
 import { MESSAGE_TYPES } from '../core/message-types.js';
+import { saveImageHostPane as saveUploadPane, setUpImageHostPane } from './image-host-pane.js';
 
 let imageHostsState = defaultImageHosts.map((host) => ({ ...host }));
 let codeblockState = getCodeblockSettings();
@@ -82,7 +83,8 @@ function onHighlightChange(settings) {
 
 // Stores the pane on show; the other pane's fields stay as typed, unsaved.
 async function saveSettings() {
-  if (activedItem === 'itemGzh') await saveImageHostPane();
+  if (activedItem === 'itemUpload') await saveUploadPane(bridge());
+  else if (activedItem === 'itemGzh') await saveImageHostPane();
   else if (activedItem === 'itemCodeblock') saveCodeblockPane();
 }
 
@@ -109,6 +111,7 @@ for (const id of highlightStyleIds) {
 }
 
 fillCodeblockPane();
+const uploadPaneLoaded = setUpImageHostPane(bridge()).catch((error) => console.error('读取图片上传设置失败', error));
 
 // The secrets come from the credential store, so the WeChat pane fills a little later.
 // Reading them failing leaves the defaults in place; the page must still work.
@@ -131,5 +134,5 @@ bindExternalLinks();
 
 // What the main page and the program's tests call on this window, and the state they
 // read; nothing else is global here.
-Object.assign(window, { saveSettings, onHighlightChange, imageHostsLoaded, getCustomImageHosts, saveCustomImageHosts, gzhImageHost, getCodeblockSettings });
+Object.assign(window, { saveSettings, uploadPaneLoaded, onHighlightChange, imageHostsLoaded, getCustomImageHosts, saveCustomImageHosts, gzhImageHost, getCodeblockSettings });
 exposePageState({ activedItem: [() => activedItem] });

@@ -23,6 +23,7 @@ import { keepArticle, keepFileArticle } from './article-store.js';
 import { workbench } from './controller.js';
 import { frameWindow } from './frames.js';
 import { askOverwriteChangedFile, askUnsavedChanges } from './unsaved-question.js';
+import { movePicturesBesideFile } from './pictures-beside.js';
 
 const missingFile = Object.freeze({ exists: false });
 
@@ -232,10 +233,9 @@ export function resumeArticleFile() {
 
 // ---- Saving --------------------------------------------------------------------
 
-// Writes the editor's text to `path`; over the version of `expected` only, unless
-// the writer agrees to replace what is there now.
-async function writeArticle(path, expected) {
-  const text = currentText();
+// Writes `text` (the editor's, unless given) to `path`; over the version of
+// `expected` only, unless the writer agrees to replace what is there now.
+async function writeArticle(path, expected, text = currentText()) {
   let answer;
   try {
     answer = await bridge().saveMarkdownFile(path, text, expected);
@@ -243,7 +243,9 @@ async function writeArticle(path, expected) {
       const found = answer.stamp;
       const notText = session.changed !== null && session.changed.text === null;
       if ((await askOverwriteChangedFile(notText)) !== 'save') return false;
-      answer = await bridge().saveMarkdownFile(path, currentText(), found);
+      // The writer may have typed on while the question was open.
+      text = currentText();
+      answer = await bridge().saveMarkdownFile(path, text, found);
       if (answer && answer.changed === true) return writeArticle(path, answer.stamp);
     }
   } catch (error) {
@@ -281,14 +283,18 @@ export async function saveArticleAs() {
   }
   if (!path) return false;
   const same = path === getArticleFile();
-  if (!(await writeArticle(path, same ? session.diskStamp ?? missingFile : null))) return false;
+  // Pictures an article without a file kept in the data folder go beside its first file.
+  const text = getArticleFile() === null
+    ? await movePicturesBesideFile(currentText(), path, { bridge: bridge(), takeText: (moved) => editorWindow().takeText(moved) })
+    : currentText();
+  if (!(await writeArticle(path, same ? session.diskStamp ?? missingFile : null, text))) return false;
   if (!same) {
     const previous = getArticleFile();
     if (previous !== null && session.recoveryKept) keepFileArticle(previous, null, missingFile);
     const written = { text: null, stamp: session.diskStamp };
-    const text = session.diskText;
+    const kept = session.diskText;
     await adoptOpened(path, { read: written, recovered: null });
-    session.diskText = text;
+    session.diskText = kept;
   }
   articleTextChanged(currentText());
   showArticleTitle();
