@@ -16,7 +16,7 @@ constexpr char kDrawingPage[] = "tavrin://localhost/diagram-drawing.html";
 // The page's module may still be starting when the engine reports the page loaded: the
 // call waits for its function (within the drawing's budget, which is already running).
 constexpr char kDrawCall[] =
-    "while (typeof window.drawDiagram !== 'function') await new Promise((wake) => setTimeout(wake, 20));\n"
+    "if (document.readyState !== 'complete') await new Promise((wake) => addEventListener('load', wake, { once: true }));\n"
     "return drawDiagram(JSON.parse(request));";
 // The drawing page's answer is SVG text in a small record.
 constexpr std::size_t kAnswerNesting = 8;
@@ -70,8 +70,12 @@ void OffscreenDiagramPainter::loadPage() {
         webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
         webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
         webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-        window_.reset(gtk_offscreen_window_new());
+        // A popup window placed beyond the screen's edge: mapped, so the engine runs the
+        // page as a shown one (a page it takes for hidden has its timers held back).
+        window_.reset(gtk_window_new(GTK_WINDOW_POPUP));
         gtk_window_set_default_size(GTK_WINDOW(window_.get()), kViewWidth, kViewHeight);
+        gtk_window_move(GTK_WINDOW(window_.get()), -4 * kViewWidth, -4 * kViewHeight);
+        gtk_window_set_accept_focus(GTK_WINDOW(window_.get()), FALSE);
         gtk_container_add(GTK_CONTAINER(window_.get()), GTK_WIDGET(view));
         gtk_widget_show_all(window_.get());
         view_ = view;
