@@ -28,8 +28,6 @@ add_library(tavrin_core STATIC
     ${TAVRIN_HOST_DIR}/bridge/bytes.cpp
     ${TAVRIN_HOST_DIR}/bridge/command_ops.cpp
     ${TAVRIN_HOST_DIR}/bridge/crash_record.cpp
-    ${TAVRIN_HOST_DIR}/bridge/diagram_ops.cpp
-    ${TAVRIN_HOST_DIR}/bridge/diagram_timeouts.cpp
     ${TAVRIN_HOST_DIR}/bridge/dialog_ops.cpp
     ${TAVRIN_HOST_DIR}/bridge/dropped_files.cpp
     ${TAVRIN_HOST_DIR}/bridge/fetch_request.cpp

@@ -40,7 +40,7 @@ import { addFootnotes, removeFootnotes } from './preview/footnotes.js';
 import { buildArticle, imageMarkup, prepareNewNodes } from './preview/image-reuse.js';
 import { reportScrolls, scroll, scrollingFromScript, setScrollingFromScript } from './preview/scroll-sync.js';
 import { MESSAGE_TYPES } from './core/message-types.js';
-import { createDiagramDrawer } from './preview/diagrams.js';
+import { createDiagramDrawer, loadDiagramLibrary } from './preview/diagrams.js';
 import { diagramTheme } from './render/diagram-source.js';
 
 // The typesetter reads its configuration when it loads, after this module.
@@ -158,10 +158,9 @@ const articlePatcher = createArticlePatcher({
 let usePatching = true;
 
 // Diagrams are drawn after a render or a theme change, apart from the conversion, in
-// the look the theme gives the article (render/diagram-source.js names the properties),
-// by the host's drawing page in a process of its own.
+// the look the theme gives the article (render/diagram-source.js names the properties).
 const diagramDrawer = createDiagramDrawer({
-  drawSource: (request) => bridge().drawDiagram(request),
+  loadLibrary: loadDiagramLibrary,
   readTheme: (article) => {
     const style = getComputedStyle(article);
     return diagramTheme((property) => style.getPropertyValue(property));

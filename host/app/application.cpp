@@ -6,7 +6,6 @@
 #include "app/window_icon.h"
 #include "base/app_info.h"
 #include "base/guarded.h"
-#include "embed/offscreen_diagram_painter.h"
 
 #include <chrono>
 #include <system_error>
@@ -46,7 +45,6 @@ Application::Application(const LaunchOptions& options)
     bridge::BridgeConfig config{dataDir_, programDir_, kVersion};
     config.launchFile = options_.file;
     bridge_ = std::make_unique<bridge::Bridge>(*desktop, std::move(config));
-    bridge_->setDiagramPainter(embed::OffscreenDiagramPainter::create());
 
     const embed::RuntimeOptions runtimeOptions{dataDir_, cacheDir_, options_.automation};
     runtime_ = std::make_unique<embed::WebRuntime>(runtimeOptions, [this] {

@@ -8,8 +8,6 @@
 #include "bridge/article_file.h"
 #include "bridge/article_source.h"
 #include "bridge/crash_record.h"
-#include "bridge/diagram_painter.h"
-#include "bridge/diagram_timeouts.h"
 #include "bridge/dropped_files.h"
 #include "bridge/file_access.h"
 #include "bridge/operations.h"
@@ -43,7 +41,6 @@ Bridge::Bridge(Desktop& desktop, BridgeConfig config)
         std::make_shared<ArticleFile>(config_.dataDir / "lastArticle.md"),
         std::make_shared<CrashRecord>(config_.dataDir / "web-process-ends"),
         std::make_shared<ArticleSource>(config_.dataDir / "article-source.json"),
-        std::make_shared<DiagramTimeouts>(config_.dataDir / "diagram-timeouts"),
     });
     // The article's file stays the writer's to save after a restart, and a file
     // named on the command line counts as one chosen in the open dialog.
@@ -57,7 +54,6 @@ Bridge::Bridge(Desktop& desktop, BridgeConfig config)
     registerSecretOperations(operations_, services_);
     registerArticleOperations(operations_, services_);
     registerMarkdownFileOperations(operations_, services_);
-    registerDiagramOperations(operations_, services_);
 }
 
 Bridge::~Bridge() = default;

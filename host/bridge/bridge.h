@@ -42,10 +42,6 @@
 //   openRecentFile(path)               -> the path, now readable; null when the file is gone,
 //                                         which takes it out of the list
 //   watchFile(path)                    -> "changed" | "deleted" | "stopped", at the next event
-//   drawDiagram({source, id, theme, themeVariables}) -> the drawing page's answer: {svg},
-//                                         {error, line} or {refused}; {timedOut: true} when the
-//                                         drawing passed its time budget (now or at an earlier
-//                                         start: then also remembered: true)
 #pragma once
 
 #include <chrono>
@@ -69,8 +65,6 @@ class DroppedFiles;
 class ArticleFile;
 class ArticleSource;
 class CrashRecord;
-class DiagramPainter;
-class DiagramTimeouts;
 class FileAccess;
 
 struct BridgeConfig {
@@ -113,9 +107,6 @@ public:
     // consults before it loads a window's page.
     CrashRecord& crashRecord() { return *services_->crashes; }
 
-    // What draws diagrams for drawDiagram; until one is set, drawDiagram fails.
-    void setDiagramPainter(std::shared_ptr<DiagramPainter> painter) { services_->diagrams = std::move(painter); }
-
     // Shared by the operation handlers; they keep these alive while work is pending.
     struct Services {
         Desktop& desktop;
@@ -126,8 +117,6 @@ public:
         std::shared_ptr<ArticleFile> article;
         std::shared_ptr<CrashRecord> crashes;
         std::shared_ptr<ArticleSource> source;
-        std::shared_ptr<DiagramTimeouts> diagramTimeouts;
-        std::shared_ptr<DiagramPainter> diagrams{};
     };
 
 private:

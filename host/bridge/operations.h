@@ -18,6 +18,5 @@ void registerHttpOperations(Registry& operations, const ServicesPtr& services);
 void registerSecretOperations(Registry& operations, const ServicesPtr& services);
 void registerArticleOperations(Registry& operations, const ServicesPtr& services);
 void registerMarkdownFileOperations(Registry& operations, const ServicesPtr& services);
-void registerDiagramOperations(Registry& operations, const ServicesPtr& services);
 
 }  // namespace tavrin::bridge

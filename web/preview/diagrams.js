@@ -6,40 +6,34 @@
 // Drawings are kept by source and look too, so a block that is parsed anew (a whole
 // render, a moved diagram) gets its drawing back without drawing.
 //
-// The drawing itself happens out of this page's process (the host's drawing page, in a
-// web process of its own, within a time budget): this page only waits for the SVG text
-// and puts it in, so a diagram whose layout explodes holds neither the preview nor the
-// editor. A source whose drawing passed the budget shows a message in its place and is
-// not drawn again until it changes, at this start or a later one (the host remembers).
-//
-// createDiagramDrawer({ drawSource, readTheme }) with
-//   drawSource(request) completes with the drawing of { source, id, theme, themeVariables }:
-//                      { svg } | { error, line } | { refused } | { timedOut, remembered? }
+// createDiagramDrawer({ loadLibrary, readTheme }) with
+//   loadLibrary()      completes with the drawing library (loaded on first need)
 //   readTheme(article) gives the look, as diagramTheme() in diagram-source.js makes it
 // gives { schedule(article), settled(), busy(), draws() }.
 
 import { drawingNodes } from './drawing-markup.js';
-import { DIAGRAM_CLASS, diagramRefusal } from '../render/diagram-source.js';
+import { DIAGRAM_CLASS, diagramLimits, diagramRefusal, errorLine } from '../render/diagram-source.js';
 
 // Drawings kept for sources no longer in the article; older ones go first.
 const KEPT_DRAWINGS = 64;
 
-// Shown in the place of a diagram whose drawing passed its time budget.
-export const DIAGRAM_TIMEOUT_TEXT = '图表绘制超时，未绘制';
-
-// Characters of a failure's text shown.
+// Characters of the library's error message shown.
 const MESSAGE_LIMIT = 2000;
 
 // How long renders must have paused before a diagram is drawn anew.
 const QUIET_MS = 300;
 
-export function createDiagramDrawer({ drawSource, readTheme }) {
+// The drawing's nodes, as the library's diagram kinds mark them.
+const NODE_QUERY = 'g.node, g.actor, .mindmap-node, g.classGroup, g.stateGroup, .er.entityBox, rect.task, .pieCircle';
+
+export function createDiagramDrawer({ loadLibrary, readTheme }) {
   const kept = new Map();
   const shown = new WeakMap();
   let draws = 0;
   let serial = 0;
   let running = null;
   let again = null;
+  let initialisedLook = null;
 
   function keep(key, result) {
     kept.delete(key);
@@ -47,42 +41,56 @@ export function createDiagramDrawer({ drawSource, readTheme }) {
     while (kept.size > KEPT_DRAWINGS) kept.delete(kept.keys().next().value);
   }
 
-  async function draw(source, look) {
+  async function draw(library, source, look) {
     const refusal = diagramRefusal(source);
     if (refusal) return { refused: refusal };
+    if (initialisedLook !== look.key) {
+      library.initialize({
+        startOnLoad: false,
+        securityLevel: 'strict',
+        // Text labels, never HTML in a foreignObject: the copies need them as text.
+        htmlLabels: false,
+        flowchart: { htmlLabels: false },
+        class: { htmlLabels: false },
+        state: { htmlLabels: false },
+        suppressErrorRendering: true,
+        maxTextSize: diagramLimits.characters,
+        // What a directive in the source (%%{init: …}%%) may not change: the safety
+        // settings, and text labels, which the copies need.
+        // The keys that carry style text go too (themeCSS, font families, theme
+        // variables): the library writes them into its style sheet, where nesting
+        // ends the web process. The theme's look comes from its custom properties.
+        secure: ['secure', 'securityLevel', 'startOnLoad', 'maxTextSize', 'suppressErrorRendering', 'maxEdges',
+          'htmlLabels', 'flowchart', 'class', 'state', 'dompurifyConfig',
+          'themeCSS', 'fontFamily', 'altFontFamily', 'themeVariables'],
+        theme: look.theme,
+        themeVariables: look.themeVariables,
+      });
+      initialisedLook = look.key;
+    }
+    draws += 1;
     serial += 1;
     try {
-      const answer = await drawSource({
-        source, id: `tavrin-diagram-${serial}`, theme: look.theme, themeVariables: look.themeVariables,
-      });
-      if (!answer || !answer.remembered) draws += 1;
-      if (answer && answer.timedOut) return { refused: DIAGRAM_TIMEOUT_TEXT };
-      if (answer && (typeof answer.svg === 'string' || typeof answer.refused === 'string')) return answer;
-      if (answer && typeof answer.error === 'string') {
-        return { error: answer.error.slice(0, MESSAGE_LIMIT), line: Number.isInteger(answer.line) ? answer.line : null };
+      const { svg } = await library.render(`tavrin-diagram-${serial}`, source);
+      const holder = document.createElement('template');
+      holder.innerHTML = svg;
+      if (holder.content.querySelectorAll(NODE_QUERY).length > diagramLimits.nodes) {
+        return { refused: diagramRefusal('', diagramLimits.nodes + 1) };
       }
-      return { error: '绘制结果无法读取', line: null };
+      return { svg };
     } catch (error) {
       const message = error && error.message ? error.message : String(error);
-      return { error: message.slice(0, MESSAGE_LIMIT), line: null };
+      // The parser's message quotes the source around the fault; a long line stays long.
+      return { error: message.length > MESSAGE_LIMIT ? `${message.slice(0, MESSAGE_LIMIT)}…` : message, line: errorLine(error) };
     }
   }
 
   function show(element, result) {
-    keepingViewPlace(element, () => {
-      element.replaceChildren(result.svg !== undefined ? drawingNodes(result.svg, element.ownerDocument) : messageBox(result));
-    });
-  }
-
-  // A drawing arrives some time after the text around it was painted: when the diagram
-  // lies above what the reader sees, the view is moved by as much as the diagram grew
-  // or shrank, so the text in view stays where it is.
-  function keepingViewPlace(element, change) {
-    const scroller = element.ownerDocument.scrollingElement;
-    const above = scroller && element.getBoundingClientRect().bottom <= 0;
-    const before = above ? element.offsetHeight : 0;
-    change();
-    if (above) scroller.scrollTop += element.offsetHeight - before;
+    if (result.svg !== undefined) {
+      element.replaceChildren(drawingNodes(result.svg, element.ownerDocument));
+      return;
+    }
+    element.replaceChildren(messageBox(result));
   }
 
   // A plain box in the diagram's place, which every copy carries as it is.
@@ -108,9 +116,10 @@ export function createDiagramDrawer({ drawSource, readTheme }) {
 
   const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-  // Drawings are made one at a time, each taking a while (hundreds of ms for a flowchart
-  // on a slow machine), so a diagram that needs one waits until renders have paused
-  // this long: typing inside a diagram does not queue a drawing at each key.
+  // A drawing holds the page's thread for a while (hundreds of ms for a flowchart on a
+  // slow machine), so a diagram that needs one waits until renders have paused this
+  // long: typing inside a diagram is not held up at each key, and the new text is
+  // painted before the drawing starts.
   let lastRequest = 0;
   async function quiet() {
     for (let waited = performance.now() - lastRequest; waited < QUIET_MS; waited = performance.now() - lastRequest) {
@@ -127,6 +136,7 @@ export function createDiagramDrawer({ drawSource, readTheme }) {
     if (places.length === 0) return;
     const look = readTheme(article);
     const results = places.map((element) => shown.get(element)?.result);
+    let library = null;
     for (const [index, element] of places.entries()) {
       const source = element.getAttribute('data-source') || '';
       const key = `${look.key}\u0000${source}`;
@@ -140,7 +150,13 @@ export function createDiagramDrawer({ drawSource, readTheme }) {
         if (again) break;
         // A render in between may have taken it out; the next pass sees the new article.
         if (!element.isConnected) continue;
-        result = await draw(source, look);
+        try {
+          library = library || await loadLibrary();
+        } catch (error) {
+          console.warn('图表库未能加载', error);
+          return;
+        }
+        result = await draw(library, source, look);
       }
       keep(key, result);
       results[index] = result;
@@ -178,4 +194,21 @@ export function createDiagramDrawer({ drawSource, readTheme }) {
   const settled = () => running || Promise.resolve();
 
   return { schedule, settled, busy: () => running !== null, draws: () => draws };
+}
+
+// Loads the drawing library's one-file build once, by a script element of this page.
+let libraryLoad = null;
+
+export function loadDiagramLibrary() {
+  if (!libraryLoad) {
+    libraryLoad = new Promise((resolve, reject) => {
+      const script = document.createElement('script');
+      script.src = 'vendor/mermaid/mermaid.min.js';
+      script.onload = () => (window.mermaid ? resolve(window.mermaid) : reject(new Error('mermaid did not load')));
+      script.onerror = () => reject(new Error('vendor/mermaid/mermaid.min.js did not load'));
+      document.head.appendChild(script);
+    });
+    libraryLoad.catch(() => { libraryLoad = null; });
+  }
+  return libraryLoad;
 }
