@@ -9,6 +9,7 @@
 // thread, so their layout time is the stall.
 //
 //   xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- node bench/diagram-stalls.mjs
+//   ONLY='timeline|40,000'   (the sources whose names match)
 import { installStallMeter } from '../tests/support/measures.mjs';
 import { frame, launch, waitFor } from '../tests/support/program.mjs';
 import { waitForArticle } from '../tests/support/workbench.mjs';
@@ -31,13 +32,16 @@ const sources = [
   ['40,000 "<"', `flowchart TD\n  ${'<'.repeat(40000)}`],
 ];
 
+const only = process.env.ONLY ? new RegExp(process.env.ONLY) : null;
+const chosen = sources.filter(([name]) => !only || only.test(name));
+
 const app = await launch();
 try {
   await waitForArticle(app.driver);
   await installStallMeter(app.driver);
   console.log('source                                        longest stall   settled after   shows');
   let worst = 0;
-  for (const [name, source] of sources) {
+  for (const [name, source] of chosen) {
     const article = `# Diagram\n\nBefore.\n\n\`\`\`mermaid\n${source}\n\`\`\`\n\nAfter.\n`;
     await app.driver.executeScript('window.meter = benchStallMeter(); window.benchStarted = performance.now();');
     await frame(app.driver, 'leftFrame').execute('editor.setValue(arguments[0])', article);
