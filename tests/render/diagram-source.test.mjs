@@ -4,7 +4,8 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { createParser } from '../support/markdown-parser.mjs';
 import {
-  diagramLimits, diagramRefusal, diagramTheme, errorLine, estimateNodeCount, isDiagramFence, isDiagramLanguage,
+  diagramLimits, diagramRefusal, diagramTheme, errorLine, estimateDiagramSize, estimateNodeCount, isDiagramFence,
+  isDiagramLanguage, splitConnections,
 } from '../../web/render/diagram-source.js';
 
 const { parser } = createParser();
@@ -39,20 +40,35 @@ function chain(count) {
   return 'graph TD\n' + Array.from({ length: count - 1 }, (_, i) => `  n${i} --> n${i + 1}`).join('\n');
 }
 
-test('the cheap node count finds the names at the ends of connections', () => {
+test('the cheap count finds the names at the ends of connections, and the connections', () => {
   const cases = [
-    { source: 'flowchart TD\n  A[Start] --> B{Ready?}\n  B -->|yes| C\n  B --> D', nodes: 4 },
-    { source: 'flowchart LR\n  foo-->bar\n  x --o y\n  bar -.-> foo ==> baz', nodes: 5 },
-    { source: 'sequenceDiagram\n  Alice->>Bob: Hello\n  Bob-->>Alice: Hi\n  Alice-)Carol: later', nodes: 3 },
-    { source: 'classDiagram\n  Animal <|-- Duck\n  Animal *-- Leg\n  Animal : +int age', nodes: 3 },
-    { source: 'stateDiagram-v2\n  [*] --> Still\n  Still --> Moving', nodes: 2 },
-    { source: 'erDiagram\n  CUSTOMER ||--o{ ORDER : places\n  ORDER ||--|{ ITEM : contains', nodes: 3 },
-    { source: 'flowchart LR\n  甲[开始] --> 乙[发布]', nodes: 2 },
-    { source: '%% a comment\nmindmap\n  root\n    a\n    b\n\n    c', nodes: 4 },
-    { source: 'pie title Pets\n  "Dogs" : 40', nodes: 0 },
-    { source: chain(1200), nodes: 1200 },
+    { source: 'flowchart TD\n  A[Start] --> B{Ready?}\n  B -->|yes| C\n  B --> D', nodes: 4, edges: 3 },
+    { source: 'flowchart LR\n  foo-->bar\n  x --o y\n  bar -.-> foo ==> baz', nodes: 5, edges: 4 },
+    { source: 'sequenceDiagram\n  Alice->>Bob: Hello\n  Bob-->>Alice: Hi\n  Alice-)Carol: later', nodes: 3, edges: 3 },
+    { source: 'classDiagram\n  Animal <|-- Duck\n  Animal *-- Leg\n  Animal : +int age', nodes: 3, edges: 2 },
+    { source: 'stateDiagram-v2\n  [*] --> Still\n  Still --> Moving', nodes: 2, edges: 2 },
+    { source: 'erDiagram\n  CUSTOMER ||--o{ ORDER : places\n  ORDER ||--|{ ITEM : contains', nodes: 3, edges: 2 },
+    { source: 'flowchart LR\n  甲[开始] --> 乙[发布]', nodes: 2, edges: 1 },
+    { source: '%% a comment\nmindmap\n  root\n    a\n    b\n\n    c', nodes: 4, edges: 4 },
+    // Kinds written a node a line count their lines.
+    { source: 'pie title Pets\n  "Dogs" : 40\n  "Cats" : 30', nodes: 2, edges: 0 },
+    { source: 'timeline\n  2020 : a\n  2021 : b : c', nodes: 2, edges: 0 },
+    { source: chain(1200), nodes: 1200, edges: 1199 },
   ];
-  for (const { source, nodes } of cases) assert.equal(estimateNodeCount(source), nodes, source.slice(0, 60));
+  for (const { source, nodes, edges } of cases) {
+    assert.deepEqual(estimateDiagramSize(source), { nodes, edges }, source.slice(0, 60));
+    assert.equal(estimateNodeCount(source), nodes);
+  }
+});
+
+// The one expression the connections were once split with, which the linear scan follows.
+const connection = /\s*(?:(?:[<|}{*]|(?<![\p{L}\p{N}_])[ox])*(?:-{1,2}[x)]|-{2,}|={2,}|-\.+-?|\.{2,}|~{3,}|->{1,2})(?:[-.=>|}{*]|[ox](?![\p{L}\p{N}_]))*)\s*/u;
+
+test('connections split a line as the one expression does', () => {
+  const lines = ['A-->B', 'foo-->x B', 'a --o b', 'x--xy', 'A ||--o{ B', 'A <|-- B', 'a -.-> b ==> c', 'A-)B: m',
+    'A->>B: hi -- there', 'o--o', 'a ~~~ b', 'a..>b', '|x| --> y', 'p -- text --> q', 'A-->-->B', 'A---B---C',
+    'a<-->b', 'end', '-x-x-x', 'ox--xo', 'a <|--|> b', '甲-->乙', 'a - b', 'x-->', '-->y', ''];
+  for (const line of lines) assert.deepEqual(splitConnections(line), line.split(connection), line);
 });
 
 test('a source past a bound is refused with a message', () => {
@@ -60,6 +76,8 @@ test('a source past a bound is refused with a message', () => {
     { source: chain(20), refused: null },
     { source: chain(diagramLimits.nodes), refused: null },
     { source: chain(diagramLimits.nodes + 1), refused: /1,000 个节点/ },
+    { source: 'graph TD\n' + 'A-->B\n'.repeat(diagramLimits.edges + 1), refused: /1,000 条连线/ },
+    { source: 'graph TD\n' + 'A-->B\n'.repeat(diagramLimits.edges), refused: null },
     { source: 'graph TD\n' + '%'.repeat(diagramLimits.characters), refused: /50,000 个字符/ },
     { source: 'graph TD\n' + 'A-->B\n'.repeat(diagramLimits.characters / 6), refused: /50,000 个字符/ },
   ];

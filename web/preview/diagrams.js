@@ -11,6 +11,7 @@
 //   readTheme(article) gives the look, as diagramTheme() in diagram-source.js makes it
 // gives { schedule(article), settled(), busy(), draws() }.
 
+import { drawingNodes } from './drawing-markup.js';
 import { DIAGRAM_CLASS, diagramLimits, diagramRefusal, errorLine } from '../render/diagram-source.js';
 
 // Drawings kept for sources no longer in the article; older ones go first.
@@ -56,8 +57,12 @@ export function createDiagramDrawer({ loadLibrary, readTheme }) {
         maxTextSize: diagramLimits.characters,
         // What a directive in the source (%%{init: …}%%) may not change: the safety
         // settings, and text labels, which the copies need.
+        // The keys that carry style text go too (themeCSS, font families, theme
+        // variables): the library writes them into its style sheet, where nesting
+        // ends the web process. The theme's look comes from its custom properties.
         secure: ['secure', 'securityLevel', 'startOnLoad', 'maxTextSize', 'suppressErrorRendering', 'maxEdges',
-          'htmlLabels', 'flowchart', 'class', 'state', 'dompurifyConfig'],
+          'htmlLabels', 'flowchart', 'class', 'state', 'dompurifyConfig',
+          'themeCSS', 'fontFamily', 'altFontFamily', 'themeVariables'],
         theme: look.theme,
         themeVariables: look.themeVariables,
       });
@@ -82,7 +87,7 @@ export function createDiagramDrawer({ loadLibrary, readTheme }) {
 
   function show(element, result) {
     if (result.svg !== undefined) {
-      element.innerHTML = result.svg;
+      element.replaceChildren(drawingNodes(result.svg, element.ownerDocument));
       return;
     }
     element.replaceChildren(messageBox(result));

@@ -218,10 +218,13 @@ export function flattenDiagramSvg(liveSvg, doc = liveSvg.ownerDocument, maxWidth
 }
 
 // The live diagrams of the preview's article, in order, paired with the places in a copy
-// of it (the copy keeps the article's order): [{ place, svg }] for those drawn.
+// of it (the copy keeps the article's order): [{ place, svg }] for those drawn. Every
+// place of the copy loses the source the preview draws from: a copy carries only the
+// drawing (or the message shown in its place).
 export function drawnDiagrams(article, copy) {
   const live = article.querySelectorAll(DIAGRAM_QUERY);
   const places = copy.querySelectorAll(DIAGRAM_QUERY);
+  for (const place of places) place.removeAttribute('data-source');
   const pairs = [];
   places.forEach((place, index) => {
     const svg = live[index] ? live[index].querySelector(':scope > svg') : null;

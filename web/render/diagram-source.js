@@ -5,8 +5,9 @@
 export const DIAGRAM_CLASS = 'mermaid-diagram';
 
 // Past these, a source is not drawn: the layout's time grows much faster than the
-// source, and the drawing runs on the preview's own thread.
-export const diagramLimits = Object.freeze({ characters: 50000, nodes: 1000 });
+// source. A drawing past its time budget is stopped as well; these refuse at once what
+// would surely pass it.
+export const diagramLimits = Object.freeze({ characters: 50000, nodes: 1000, edges: 1000 });
 
 // The fence's language is the first word of its info string.
 export function isDiagramLanguage(info) {
@@ -37,38 +38,101 @@ export function diagramPlaceholder(source) {
 
 // Connections as the diagram kinds write them: "-->", "---", "-.->", "==>", "->>", "--o",
 // "||--o{", "<|--", "..>", "~~~", "--x", "-)". Parts of a line between them are nodes.
-// An "o" or "x" at either end is part of the connection only when no name character
-// touches it ("foo-->x B" is not "fo" and "x B").
-const connection = /\s*(?:(?:[<|}{*]|(?<![\p{L}\p{N}_])[ox])*(?:-{1,2}[x)]|-{2,}|={2,}|-\.+-?|\.{2,}|~{3,}|->{1,2})(?:[-.=>|}{*]|[ox](?![\p{L}\p{N}_]))*)\s*/u;
+// A connection is its body (the dashes, dots, equals signs or tildes), the heads and
+// ends written before it ("<", "|", "}", "{", "*", and an "o" or "x" no name character
+// precedes) and after it ("-", ".", "=", ">", "|", "}", "{", "*", and an "o" or "x" no
+// name character follows), and the white space around. The body is found by one
+// forward search, the ends by stepping outwards from it: each character is looked at a
+// bounded number of times, so a run of "|", "{" or "<" costs no more than any text.
+const connectionBody = /-{1,2}[x)]|-{2,}|={2,}|-\.+-?|\.{2,}|~{3,}|->{1,2}/g;
+const nameCharacter = /[\p{L}\p{N}_]/u;
 const nodeName = /^[\p{L}\p{N}_]+/u;
 
-// A cheap count of a source's nodes, before drawing it: the distinct names standing at
-// either end of connections, and for a mind map (a node a line) its lines. It may
-// count a node twice where its name is written in two ways, never misses one named in a
-// connection.
-export function estimateNodeCount(source) {
+const isNameCharacter = (character) => character !== undefined && nameCharacter.test(character);
+const isSpace = (character) => character !== undefined && /\s/.test(character);
+
+// The pieces of `text` between its connections (as String.prototype.split would give
+// them with one expression for a whole connection), in linear time.
+export function splitConnections(text) {
+  const pieces = [];
+  let pieceStart = 0;
+  connectionBody.lastIndex = 0;
+  for (let found = connectionBody.exec(text); found; found = connectionBody.exec(text)) {
+    let start = found.index;
+    while (start > pieceStart) {
+      const before = text[start - 1];
+      if ('<|}{*'.includes(before) || ((before === 'o' || before === 'x') && !isNameCharacter(text[start - 2]))) {
+        start -= 1;
+      } else {
+        break;
+      }
+    }
+    while (start > pieceStart && isSpace(text[start - 1])) start -= 1;
+    let end = found.index + found[0].length;
+    while (end < text.length) {
+      const after = text[end];
+      if ('-.=>|}{*'.includes(after) || ((after === 'o' || after === 'x') && !isNameCharacter(text[end + 1]))) {
+        end += 1;
+      } else {
+        break;
+      }
+    }
+    while (end < text.length && isSpace(text[end])) end += 1;
+    pieces.push(text.slice(pieceStart, start));
+    pieceStart = end;
+    connectionBody.lastIndex = Math.max(end, connectionBody.lastIndex);
+  }
+  pieces.push(text.slice(pieceStart));
+  return pieces;
+}
+
+// A leading edge label, "|text|", taken off a piece.
+function withoutEdgeLabel(piece) {
+  if (piece[0] !== '|') return piece;
+  const close = piece.indexOf('|', 1);
+  return close === -1 ? piece : piece.slice(close + 1).trimStart();
+}
+
+// A cheap count of a source's nodes and edges, before drawing it: the distinct names
+// standing at either end of connections and the connections themselves; for a kind
+// written a node a line (mind maps, timelines, Gantt charts, pies: any source without
+// a connection), its lines. It may count a node twice where its name is written in two
+// ways, never misses one named in a connection. Linear in the source's length.
+export function estimateDiagramSize(source) {
   const lines = source.split('\n').filter((line) => line.trim() !== '' && !line.trim().startsWith('%%'));
-  if (lines.length > 0 && /^\s*mindmap\b/.test(lines[0])) return lines.length - 1;
+  const bodyLines = Math.max(0, lines.length - 1);
+  if (lines.length > 0 && /^\s*mindmap\b/.test(lines[0])) return { nodes: bodyLines, edges: bodyLines };
   const names = new Set();
+  let edges = 0;
   for (const line of lines) {
-    const text = line.trim();
-    const pieces = text.split(connection);
+    const pieces = splitConnections(line.trim());
     if (pieces.length < 2) continue;
+    edges += pieces.length - 1;
     for (const piece of pieces) {
-      const name = nodeName.exec(piece.replace(/^\|[^|]*\|\s*/, ''));
+      const name = nodeName.exec(withoutEdgeLabel(piece));
       if (name) names.add(name[0]);
     }
   }
-  return names.size;
+  if (edges === 0) return { nodes: bodyLines, edges: 0 };
+  return { nodes: names.size, edges };
 }
 
-// The refusal text for a source past a bound, or null.
-export function diagramRefusal(source, nodeCount = estimateNodeCount(source)) {
+export function estimateNodeCount(source) {
+  return estimateDiagramSize(source).nodes;
+}
+
+// The refusal text for a source past a bound, or null. The length is checked first, so
+// the count only ever reads a source of bounded length.
+export function diagramRefusal(source, size = null) {
   if (source.length > diagramLimits.characters) {
     return `图表源码超过 ${diagramLimits.characters.toLocaleString('en-US')} 个字符，为保持编辑流畅，没有绘制。`;
   }
-  if (nodeCount > diagramLimits.nodes) {
+  const { nodes, edges } = size || estimateDiagramSize(source);
+  if (nodes > diagramLimits.nodes) {
     return `图表超过 ${diagramLimits.nodes.toLocaleString('en-US')} 个节点，为保持编辑流畅，没有绘制。`;
+  }
+  if (edges > diagramLimits.edges) {
+    return `图表超过 ${diagramLimits.edges.toLocaleString('en-US')} 条连线，为保持编辑流畅，没有绘制。`;
   }
   return null;
 }
