@@ -30,6 +30,7 @@ add_library(tavrin_core STATIC
     ${TAVRIN_HOST_DIR}/bridge/crash_record.cpp
     ${TAVRIN_HOST_DIR}/bridge/dialog_ops.cpp
     ${TAVRIN_HOST_DIR}/bridge/dropped_files.cpp
+    ${TAVRIN_HOST_DIR}/bridge/export_ops.cpp
     ${TAVRIN_HOST_DIR}/bridge/fetch_request.cpp
     ${TAVRIN_HOST_DIR}/bridge/file_access.cpp
     ${TAVRIN_HOST_DIR}/bridge/file_ops.cpp

@@ -1,6 +1,7 @@
 #include "app/application.h"
 
 #include "app/about_window.h"
+#include "app/export_window.h"
 #include "app/main_window.h"
 #include "app/startup_error.h"
 #include "app/window_icon.h"
@@ -44,6 +45,14 @@ Application::Application(const LaunchOptions& options)
     // Creates the data directory, which the web runtime below keeps its profile in.
     bridge::BridgeConfig config{dataDir_, programDir_, kVersion};
     config.launchFile = options_.file;
+    if (options_.exportJob) {
+        exitStatus_ = 1;
+        config.exportJob = options_.exportJob;
+        config.exportJob->finished = [this](int status) {
+            exitStatus_ = status;
+            closeWindow(kExportLabel);
+        };
+    }
     bridge_ = std::make_unique<bridge::Bridge>(*desktop, std::move(config));
 
     const embed::RuntimeOptions runtimeOptions{dataDir_, cacheDir_, options_.automation};
@@ -54,7 +63,11 @@ Application::Application(const LaunchOptions& options)
     icon_ = productIcon();
     gtk_window_set_default_icon(icon_.get());
 
-    openWindow(createMainWindow(*runtime_, *bridge_, icon_.get(), [this] { windowClosed(kMainLabel); }));
+    if (options_.exportJob) {
+        openWindow(createExportWindow(*runtime_, *bridge_, [this] { windowClosed(kExportLabel); }));
+    } else {
+        openWindow(createMainWindow(*runtime_, *bridge_, icon_.get(), [this] { windowClosed(kMainLabel); }));
+    }
 
     colorScheme_ = std::make_unique<ColorSchemeFollower>();
 }
@@ -71,7 +84,7 @@ int Application::run() {
     if (!windows_.empty()) gtk_main();
     // The page's last words may still be on their way to the disk.
     if (!bridge_->finishWrites(kArticleWriteLimit)) g_warning("the article's last change could not be written in time");
-    return 0;
+    return exitStatus_;
 }
 
 GtkWindow* Application::window(const std::string& label) const {

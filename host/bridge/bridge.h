@@ -42,16 +42,22 @@
 //   openRecentFile(path)               -> the path, now readable; null when the file is gone,
 //                                         which takes it out of the list
 //   watchFile(path)                    -> "changed" | "deleted" | "stopped", at the next event
+//   exportJob()                        -> the command line's export run (export_job.h), or null
+//   exportLine(stream, text)           -> null once `text` is a line on stdout ("output") or
+//                                         stderr ("error"); only during an export run
+//   finishExport(status)               -> null; ends the export run with that exit status
 #pragma once
 
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/version.h"
+#include "bridge/export_job.h"
 #include "bridge/operation.h"
 #include "bridge/registry.h"
 
@@ -75,6 +81,7 @@ struct BridgeConfig {
     std::chrono::seconds httpDeadline{120};  // a whole request, however slowly it trickles
     std::size_t httpMaxBytes = 64u << 20;    // a response body
     std::string launchFile{};                // named on the command line; empty for none
+    std::optional<ExportJob> exportJob{};    // a run from the command line with no window
 };
 
 class Bridge {
