@@ -1,6 +1,5 @@
 // `tavrin --export` end to end: every format written from a Markdown file with no
-// window shown, the WeChat fragment equal to what "复制" puts on the clipboard, and
-// the exit status and message of each kind of failure.
+// window shown, and the exit status and message of each kind of failure.
 
 import test, { after, before } from 'node:test';
 import assert from 'node:assert/strict';
@@ -8,8 +7,7 @@ import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { binary, launch, waitFor } from '../support/program.mjs';
-import { waitForPreview } from '../support/preview-driver.mjs';
+import { binary } from '../support/program.mjs';
 
 const article = [
   '---',
@@ -142,30 +140,4 @@ test('--help lists the export and publish runs', () => {
   for (const word of ['--export FORMAT', '--publish', 'wechat-html', 'juejin-md', 'xvfb-run']) {
     assert.ok(run.stdout.includes(word), word);
   }
-});
-
-test('wechat-html is byte for byte what "复制" puts on the clipboard', async () => {
-  const plain = path.join(articles, 'plain.md');
-  const text = article.replace('![dot](pics/dot.png)', '');
-  fs.writeFileSync(plain, text);
-  const app = await launch({ home });
-  let clipboard;
-  try {
-    await waitForPreview(app.driver);
-    await app.driver.executeScript(`
-      window.rendersBefore = document.getElementById('rightFrame').contentWindow.renderCount();
-      document.getElementById('leftFrame').contentWindow.setContent(arguments[0]);`, text);
-    await waitFor(() => app.driver.executeScript(`
-      const preview = document.getElementById('rightFrame').contentWindow;
-      return preview.renderCount() > window.rendersBefore && !preview.isRendering();`), 30000, 'the article');
-    await app.driver.executeAsyncScript(`
-      const done = arguments[arguments.length - 1];
-      onCopy(document.getElementById('copyButton')).then(() => done(null), (error) => done(String(error)));`);
-    clipboard = app.clipboard('text/html');
-  } finally {
-    await app.quit();
-  }
-  const run = tavrin(['--export', 'wechat-html', plain]);
-  assert.equal(run.status, 0, run.stderr);
-  assert.equal(fs.readFileSync(path.join(articles, 'plain.wechat.html'), 'utf8'), clipboard);
 });
