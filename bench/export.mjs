@@ -40,7 +40,9 @@ try {
   timed(['--export', 'juejin-md', write('warm.md', '# warm\n')]);
   for (const length of [15000, 150000]) {
     const file = write(`article-${length}.md`, generatePublishArticle(length));
-    console.log(`html ${length} characters: ${timed(['--export', 'html', file]).toFixed(0)} ms (whole run)`);
+    for (const format of ['html', 'pdf']) {
+      console.log(`${format} ${length} characters: ${timed(['--export', format, file]).toFixed(0)} ms (whole run)`);
+    }
   }
   const files = Array.from({ length: 20 }, (_, i) => write(`post-${i}.md`, generatePublishArticle(3000 + i * 100)));
   const one = timed(['--export', 'wechat-html', files[0]]);

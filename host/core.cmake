@@ -38,6 +38,7 @@ add_library(tavrin_core STATIC
     ${TAVRIN_HOST_DIR}/bridge/link_pattern.cpp
     ${TAVRIN_HOST_DIR}/bridge/markdown_file_ops.cpp
     ${TAVRIN_HOST_DIR}/bridge/on_worker.cpp
+    ${TAVRIN_HOST_DIR}/bridge/print_ops.cpp
     ${TAVRIN_HOST_DIR}/bridge/registry.cpp
     ${TAVRIN_HOST_DIR}/bridge/secret_ops.cpp
     ${TAVRIN_HOST_DIR}/bridge/window_ops.cpp

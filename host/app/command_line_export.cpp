@@ -12,9 +12,9 @@ namespace tavrin::app {
 const char* const kExportUsage =
     "  --export FORMAT [--theme NAME] [--platform P] [-o OUT] FILE.md...\n"
     "               write each file in FORMAT with no window shown:\n"
-    "                 pdf, html (a standalone page), png (the long image, WeChat only),\n"
-    "                 wechat-html, toutiao-html, zhihu-html, medium-html (what \"复制\" puts\n"
-    "                 on the clipboard for that platform), juejin-md\n"
+    "                 pdf, html (a standalone page), wechat-html, toutiao-html,\n"
+    "                 zhihu-html, medium-html (what \"复制\" puts on the clipboard for\n"
+    "                 that platform), juejin-md\n"
     "               --theme NAME   a built-in theme (e.g. lapis) or a saved custom theme's name;\n"
     "                              by default the one last chosen\n"
     "               --platform P   gzh, toutiao, zhihu, medium or juejin: whose look pdf and\n"
@@ -37,10 +37,9 @@ struct Format {
 };
 
 // The kinds the page's export table produces, with the extension of each output.
-constexpr std::array<Format, 8> kFormats{{
+constexpr std::array<Format, 7> kFormats{{
     {"pdf", ".pdf"},
     {"html", ".html"},
-    {"png", ".png"},
     {"wechat-html", ".wechat.html"},
     {"toutiao-html", ".toutiao.html"},
     {"zhihu-html", ".zhihu.html"},

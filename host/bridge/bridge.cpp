@@ -62,6 +62,7 @@ Bridge::Bridge(Desktop& desktop, BridgeConfig config)
     registerArticleOperations(operations_, services_);
     registerMarkdownFileOperations(operations_, services_);
     registerExportOperations(operations_, services_);
+    registerPrintOperations(operations_, services_);
 }
 
 Bridge::~Bridge() = default;

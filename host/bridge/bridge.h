@@ -46,6 +46,8 @@
 //   exportLine(stream, text)           -> null once `text` is a line on stdout ("output") or
 //                                         stderr ("error"); only during an export run
 //   finishExport(status)               -> null; ends the export run with that exit status
+//   printPdf(paper)                    -> Base64 text of a PDF of the caller's page as printed
+//                                         ("a4" or "letter"), with no dialog
 #pragma once
 
 #include <chrono>

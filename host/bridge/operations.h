@@ -19,5 +19,6 @@ void registerSecretOperations(Registry& operations, const ServicesPtr& services)
 void registerArticleOperations(Registry& operations, const ServicesPtr& services);
 void registerMarkdownFileOperations(Registry& operations, const ServicesPtr& services);
 void registerExportOperations(Registry& operations, const ServicesPtr& services);
+void registerPrintOperations(Registry& operations, const ServicesPtr& services);
 
 }  // namespace tavrin::bridge

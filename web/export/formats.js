@@ -4,15 +4,17 @@
 // puts on the clipboard; the standalone page is made from the WeChat copy.
 //
 // `produce(preview, article)` resolves with text or bytes; `article` is
-// { markdown, title, embedWebPictures }.
+// { markdown, title, embedWebPictures, paper }.
 
 import { copyTargetOf } from '../publish/copy-targets.js';
 import { standaloneHtml } from './standalone-html.js';
+import { pdfExport } from './pdf.js';
 
 const copyOf = (platform) => (preview) => preview[copyTargetOf(platform).converter]();
 
 export const exportFormats = Object.freeze({
   html: { platform: null, extension: '.html', produce: standaloneHtml },
+  pdf: { platform: null, extension: '.pdf', produce: pdfExport },
   'wechat-html': { platform: 'gzh', extension: '.wechat.html', produce: copyOf('gzh') },
   'toutiao-html': { platform: 'toutiao', extension: '.toutiao.html', produce: copyOf('toutiao') },
   'zhihu-html': { platform: 'zhihu', extension: '.zhihu.html', produce: copyOf('zhihu') },

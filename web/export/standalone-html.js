@@ -42,11 +42,16 @@ export async function embedPictures(container, { embedWebPictures, origin }) {
   }
 }
 
-export async function standaloneHtml(preview, { title, embedWebPictures }) {
+// The article's HTML, pictures carried inside.
+export async function standaloneBody(preview, { embedWebPictures }) {
   const copy = await preview[copyTargetOf('gzh').converter]();
   // Parsed inertly: nothing in a template loads.
   const template = document.createElement('template');
   template.innerHTML = copy;
   await embedPictures(template.content, { embedWebPictures, origin: location.origin });
-  return standaloneDocument({ body: template.innerHTML, title });
+  return template.innerHTML;
+}
+
+export async function standaloneHtml(preview, article) {
+  return standaloneDocument({ body: await standaloneBody(preview, article), title: article.title });
 }

@@ -1,6 +1,6 @@
-// "导出 HTML…" in the menus: the article as the preview shows it, saved as one
-// standalone page (export/standalone-html.js, the same producer the command line
-// runs). The host writes to a temporary file and moves it into place, so a failed
+// "导出 HTML…" and "导出 PDF…" in the menus: the article as the preview shows it,
+// saved as one standalone page or as a PDF (export/, the same producers the command
+// line runs). The host writes to a temporary file and moves it into place, so a failed
 // export never leaves half a file under the chosen name.
 
 import { workbench } from './controller.js';
@@ -70,4 +70,8 @@ async function exportAs(formatName, filterName) {
 
 export function exportHtml() {
   return exportAs('html', 'HTML');
+}
+
+export function exportPdf() {
+  return exportAs('pdf', 'PDF');
 }
