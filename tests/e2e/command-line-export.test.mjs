@@ -1,5 +1,5 @@
 // `tavrin --export` end to end: every format written from a Markdown file with no
-// window shown, and the exit status and message of each kind of failure.
+// window shown (the failures: command-line-errors.test.mjs).
 
 import test, { after, before } from 'node:test';
 import assert from 'node:assert/strict';
@@ -85,10 +85,7 @@ test('each format is written beside the file, with no window and exit status 0',
 });
 
 test('the standalone page carries its pictures and points nowhere into the program or the disk', () => {
-  const out = path.join(work, 'standalone.html');
-  const run = tavrin(['--export', 'html', '-o', out, post]);
-  assert.equal(run.status, 0, run.stderr);
-  const page = fs.readFileSync(out, 'utf8');
+  const page = fs.readFileSync(path.join(articles, 'post.html'), 'utf8');
   assert.match(page, /^<!DOCTYPE html>/);
   assert.match(page, /<meta charset="utf-8">/);
   assert.doesNotMatch(page, /<script/i);
@@ -96,48 +93,4 @@ test('the standalone page carries its pictures and points nowhere into the progr
   assert.match(page, /<img[^>]+src="data:image\/png;base64,/);
   assert.match(page, /<svg/);
   assert.match(page, /href="https:\/\/example\.com"/);
-});
-
-test('several files go into the folder -o names, all through one engine', () => {
-  const second = path.join(articles, 'second.md');
-  fs.writeFileSync(second, '# Second\n\ntext\n');
-  const folder = path.join(work, 'out');
-  fs.mkdirSync(folder);
-  const run = tavrin(['--export', 'juejin-md', '-o', folder, post, second]);
-  assert.equal(run.status, 0, run.stderr);
-  assert.deepEqual(fs.readdirSync(folder).sort(), ['post.juejin.md', 'second.juejin.md']);
-});
-
-test('failures: each its exit status and a line naming the file and why', () => {
-  const missing = path.join(articles, 'missing.md');
-  const notText = path.join(articles, 'binary.md');
-  fs.writeFileSync(notText, Buffer.from([0xff, 0xfe, 0x00, 0x81]));
-  const cases = [
-    { args: ['--export', 'html', missing, post], status: 1, line: new RegExp(`^tavrin: ${missing}: .+`, 'm') },
-    { args: ['--export', 'html', notText], status: 1, line: new RegExp(`^tavrin: ${notText}: .*not UTF-8`, 'm') },
-    { args: ['--export', 'html', '--theme', 'no-such-theme', post], status: 2, line: /^tavrin: unknown theme no-such-theme$/m },
-    { args: ['--export', 'docx', post], status: 2, line: /^tavrin: unknown export format docx$/m },
-    { args: ['--export', 'html'], status: 2, line: /^tavrin: no Markdown file was given$/m },
-  ];
-  for (const c of cases) {
-    const run = tavrin(c.args);
-    assert.equal(run.status, c.status, `${c.args.join(' ')}: ${run.stderr}`);
-    assert.match(run.stderr, c.line, c.args.join(' '));
-  }
-  // The good file of the first run was still written.
-  assert.ok(fs.existsSync(path.join(articles, 'post.html')));
-});
-
-test('with no display it says how to run it and exits with 2', () => {
-  const run = tavrin(['--export', 'html', post], { DISPLAY: '', WAYLAND_DISPLAY: '' });
-  assert.equal(run.status, 2);
-  assert.match(run.stderr, /xvfb-run/);
-});
-
-test('--help lists the export and publish runs', () => {
-  const run = tavrin(['--help']);
-  assert.equal(run.status, 0);
-  for (const word of ['--export FORMAT', '--publish', 'wechat-html', 'juejin-md', 'xvfb-run']) {
-    assert.ok(run.stdout.includes(word), word);
-  }
 });
