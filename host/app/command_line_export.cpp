@@ -21,11 +21,8 @@ const char* const kExportUsage =
     "                              html take (default gzh)\n"
     "               -o OUT         the output file; a folder when several files are given;\n"
     "                              by default beside each file with the format's extension\n"
-    "  --publish FILE.md...\n"
-    "               save each file to the WeChat draft box as \"发布\" does (the AppID and\n"
-    "               AppSecret of 设置 → 公众号图床), printing each draft's media_id\n"
     "\n"
-    "Both need a display as the program does (without one, run them under xvfb-run -a).\n"
+    "It needs a display as the program does (without one, run it under xvfb-run -a).\n"
     "Exit status: 0 when every file succeeded, 1 when any failed (one line on stderr\n"
     "each), 2 for a wrong command line.\n";
 
@@ -73,7 +70,7 @@ std::optional<std::string> exportExtension(const std::string& format) {
 bool asksForExportRun(int argc, const char* const* argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--") == 0) return false;
-        if (std::strcmp(argv[i], "--export") == 0 || std::strcmp(argv[i], "--publish") == 0) return true;
+        if (std::strcmp(argv[i], "--export") == 0) return true;
     }
     return false;
 }
@@ -94,10 +91,6 @@ std::variant<bridge::ExportJob, UsageError> parseExportRun(int argc, const char*
             optionsEnded = true;
             continue;
         }
-        if (argument == "--publish") {
-            job.publish = true;
-            continue;
-        }
         const bool takesValue = argument == "--export" || argument == "--theme" || argument == "--platform" ||
                                 argument == "-o" || argument == "--output";
         if (!takesValue) return UsageError{"unknown option " + argument};
@@ -116,29 +109,23 @@ std::variant<bridge::ExportJob, UsageError> parseExportRun(int argc, const char*
             output = value;
         }
     }
-    if (exporting && job.publish) return UsageError{"--export and --publish cannot be used together"};
-    if (!exporting && !job.publish) return UsageError{"neither --export nor --publish was given"};
-    if (job.publish && (output || !job.theme.empty() || !job.platform.empty())) {
-        return UsageError{"--publish takes only Markdown files"};
-    }
+    if (!exporting) return UsageError{"--export was not given"};
     if (inputs.empty()) return UsageError{"no Markdown file was given"};
 
-    const std::string extension = job.publish ? std::string() : *exportExtension(job.format);
+    const std::string extension = *exportExtension(job.format);
     std::error_code error;
     const bool intoFolder =
         output && (inputs.size() > 1 || std::filesystem::is_directory(*output, error) || output->back() == '/');
     std::set<std::string> outputs;
     for (const auto& input : inputs) {
         bridge::ExportFile file{absolute(input).string(), {}};
-        if (!job.publish) {
-            std::filesystem::path target;
-            if (!output) target = absolute(input).parent_path() / withExtension(input, extension);
-            else if (intoFolder) target = absolute(*output) / withExtension(input, extension);
-            else target = absolute(*output);
-            file.output = target.string();
-            if (file.output == file.input) return UsageError{"the output of " + input + " would replace it"};
-            if (!outputs.insert(file.output).second) return UsageError{"two files would be written to " + file.output};
-        }
+        std::filesystem::path target;
+        if (!output) target = absolute(input).parent_path() / withExtension(input, extension);
+        else if (intoFolder) target = absolute(*output) / withExtension(input, extension);
+        else target = absolute(*output);
+        file.output = target.string();
+        if (file.output == file.input) return UsageError{"the output of " + input + " would replace it"};
+        if (!outputs.insert(file.output).second) return UsageError{"two files would be written to " + file.output};
         job.files.push_back(std::move(file));
     }
     return job;

@@ -1,9 +1,8 @@
-// The command line's export and publish runs: reading their arguments, the formats
-// the host knows by name and extension, and where each output goes. Free of GTK, so
-// the unit tests take it on its own.
+// The command line's export run: reading its arguments, the formats the host knows
+// by name and extension, and where each output goes. Free of GTK, so the unit tests
+// take it on its own.
 //
 //   tavrin --export FORMAT [--theme NAME] [--platform P] [-o OUT] FILE.md...
-//   tavrin --publish FILE.md...
 #pragma once
 
 #include <optional>
@@ -22,7 +21,7 @@ struct UsageError {
     std::string text;
 };
 
-// Whether the arguments ask for an export or publish run at all.
+// Whether the arguments ask for an export run at all.
 bool asksForExportRun(int argc, const char* const* argv);
 
 // The run's job (its files made absolute, each with its output), or what is wrong.

@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
         if (!gtk_init_check(&argc, &argv)) {
             std::cerr << "Tavrin cannot run: no display could be opened (is DISPLAY or WAYLAND_DISPLAY set?)\n";
             if (exportJob) {
-                std::cerr << "An export or publish run needs one too, though it shows no window: "
+                std::cerr << "An export run needs one too, though it shows no window: "
                              "run it under a private X server, e.g. xvfb-run -a tavrin --export …\n";
                 return kUsageStatus;
             }

@@ -13,8 +13,7 @@ namespace tavrin::bridge {
 Json exportJobJson(const ExportJob& job) {
     Json files = Json::array();
     for (const auto& file : job.files) files.push_back({{"input", file.input}, {"output", file.output}});
-    return {{"format", job.format}, {"theme", job.theme}, {"platform", job.platform},
-            {"publish", job.publish}, {"files", std::move(files)}};
+    return {{"format", job.format}, {"theme", job.theme}, {"platform", job.platform}, {"files", std::move(files)}};
 }
 
 void registerExportOperations(Registry& operations, const ServicesPtr& services) {

@@ -102,10 +102,10 @@ test('with no display it says how to run it and exits with 2', () => {
   assert.match(run.stderr, /xvfb-run/);
 });
 
-test('--help lists the export and publish runs', () => {
+test('--help lists the export run', () => {
   const run = tavrin(['--help']);
   assert.equal(run.status, 0);
-  for (const word of ['--export FORMAT', '--publish', 'wechat-html', 'juejin-md', 'xvfb-run']) {
+  for (const word of ['--export FORMAT', 'wechat-html', 'juejin-md', 'xvfb-run']) {
     assert.ok(run.stdout.includes(word), word);
   }
 });

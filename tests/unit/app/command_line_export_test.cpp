@@ -23,8 +23,7 @@ TEST(CommandLineExport, WrongCommandLinesSayWhatIsWrong) {
         {{"--export", "html"}, "no Markdown file was given"},
         {{"--export", "html", "--platform", "weibo", "/a.md"}, "unknown platform weibo"},
         {{"--export", "html", "--frobnicate", "/a.md"}, "unknown option --frobnicate"},
-        {{"--export", "html", "--publish", "/a.md"}, "--export and --publish cannot be used together"},
-        {{"--publish", "-o", "/out", "/a.md"}, "--publish takes only Markdown files"},
+        {{"--theme", "lapis", "/a.md"}, "--export was not given"},
         {{"--export", "html", "-o", "/x.html", "/a.md", "/b/a.md"}, "two files would be written to /x.html/a.html"},
         {{"--export", "juejin-md", "-o", "/a.md", "/a.md"}, "the output of /a.md would replace it"},
     };
@@ -52,14 +51,9 @@ TEST(CommandLineExport, OutputsGoBesideEachFileOrIntoTheNamedPlace) {
 
     auto relative = std::get<bridge::ExportJob>(parse({"--export", "html", "post.md"}));
     EXPECT_EQ(relative.files[0].output, (std::filesystem::current_path() / "post.html").lexically_normal().string());
-
-    auto publish = std::get<bridge::ExportJob>(parse({"--publish", "/d/a.md", "/d/b.md"}));
-    EXPECT_TRUE(publish.publish);
-    EXPECT_EQ(publish.files.size(), 2u);
-    EXPECT_TRUE(publish.files[1].output.empty());
 }
 
-TEST(CommandLineExport, OnlyExportOrPublishAsksForARun) {
+TEST(CommandLineExport, OnlyExportAsksForARun) {
     const char* open[] = {"tavrin", "post.md"};
     const char* exportRun[] = {"tavrin", "--export", "html", "post.md"};
     const char* fileNamedLikeAnOption[] = {"tavrin", "--", "--export"};
