@@ -30,6 +30,7 @@ add_library(tavrin_core STATIC
     ${TAVRIN_HOST_DIR}/bridge/crash_record.cpp
     ${TAVRIN_HOST_DIR}/bridge/dialog_ops.cpp
     ${TAVRIN_HOST_DIR}/bridge/dropped_files.cpp
+    ${TAVRIN_HOST_DIR}/bridge/export_ops.cpp
     ${TAVRIN_HOST_DIR}/bridge/fetch_request.cpp
     ${TAVRIN_HOST_DIR}/bridge/file_access.cpp
     ${TAVRIN_HOST_DIR}/bridge/file_ops.cpp
@@ -38,6 +39,7 @@ add_library(tavrin_core STATIC
     ${TAVRIN_HOST_DIR}/bridge/markdown_file_ops.cpp
     ${TAVRIN_HOST_DIR}/bridge/on_worker.cpp
     ${TAVRIN_HOST_DIR}/bridge/recovery_store.cpp
+    ${TAVRIN_HOST_DIR}/bridge/print_ops.cpp
     ${TAVRIN_HOST_DIR}/bridge/registry.cpp
     ${TAVRIN_HOST_DIR}/bridge/secret_ops.cpp
     ${TAVRIN_HOST_DIR}/bridge/signed_fetch_ops.cpp

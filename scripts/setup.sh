@@ -22,6 +22,7 @@ packages=(
     webkit2gtk-driver xvfb xauth xclip x11-utils
     gnome-keyring libsecret-tools dbus dbus-x11 at-spi2-core
     imagemagick fonts-noto-cjk fonts-noto-color-emoji
+    unicode-data poppler-utils
 )
 
 # Node.js 18 or newer runs the build scripts and the tests; Debian 12 ships 18.

@@ -71,7 +71,24 @@ const LIBRARY_FILES = {
   'vendor/prettier/markdown.mjs': 'prettier/plugins/markdown.mjs',
   'vendor/turndown/turndown.browser.es.js': 'turndown/lib/turndown.browser.es.js',
   'vendor/turndown/turndown-plugin-gfm.browser.es.js': 'turndown-plugin-gfm/lib/turndown-plugin-gfm.browser.es.js',
+  'vendor/pdf-lib/pdf-lib.esm.js': 'pdf-lib/dist/pdf-lib.esm.min.js',
 };
+
+// Unicode's pairs of CJK radicals and the ideographs they stand for, from Debian's
+// unicode-data; the PDF export mends text maps with them.
+const EQUIVALENT_IDEOGRAPHS = '/usr/share/unicode/EquivalentUnifiedIdeograph.txt';
+
+export function equivalentIdeographs(text) {
+  const pairs = {};
+  for (const line of text.split('\n')) {
+    const match = /^([0-9A-F]{4,6})(?:\.\.([0-9A-F]{4,6}))?\s*;\s*([0-9A-F]{4,6})/.exec(line);
+    if (!match) continue;
+    const first = parseInt(match[1], 16);
+    const last = match[2] ? parseInt(match[2], 16) : first;
+    for (let code = first; code <= last; code += 1) pairs[code] = parseInt(match[3], 16);
+  }
+  return pairs;
+}
 
 // Version and licence notes: folder under vendor/ -> npm packages whose notes go there.
 const LIBRARY_NOTES = {
@@ -84,6 +101,7 @@ const LIBRARY_NOTES = {
   'turndown': ['turndown', 'turndown-plugin-gfm'],
   'html2canvas': ['html2canvas'],
   'micromodal': ['micromodal'],
+  'pdf-lib': ['pdf-lib', ...bundledDependencies('pdf-lib')],
   // The one-file build carries its dependencies inside it.
   'mermaid': ['mermaid', ...bundledDependencies('mermaid')],
 };
@@ -235,6 +253,9 @@ async function main() {
   writeLibrary(HIGHLIGHT_STYLES_MODULE, highlightStylesModule());
   writeLibrary('vendor/marked/js-yaml+esm.js', await buildJsYamlModule());
   writeLibrary('vendor/marked/front-matter+esm.js', await buildFrontMatterModule());
+  if (!fs.existsSync(EQUIVALENT_IDEOGRAPHS)) throw new Error(`${EQUIVALENT_IDEOGRAPHS} is missing: install unicode-data`);
+  writeLibrary('vendor/unicode/equivalent-ideographs.json',
+    JSON.stringify(equivalentIdeographs(fs.readFileSync(EQUIVALENT_IDEOGRAPHS, 'utf8'))));
   for (const [folder, packages] of Object.entries(LIBRARY_NOTES)) {
     writeLibrary(`vendor/${folder}/NOTICES.txt`, libraryNotes(packages));
   }

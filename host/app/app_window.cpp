@@ -61,7 +61,8 @@ AppWindow::~AppWindow() {
 
 void AppWindow::show() {
     gtk_widget_show_all(GTK_WIDGET(window_.get()));
-    gtk_window_present(window_.get());
+    // An off-screen window has nothing to raise (and GTK fails trying).
+    if (!GTK_IS_OFFSCREEN_WINDOW(window_.get())) gtk_window_present(window_.get());
 }
 
 void AppWindow::close() {

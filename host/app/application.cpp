@@ -1,6 +1,7 @@
 #include "app/application.h"
 
 #include "app/about_window.h"
+#include "app/export_window.h"
 #include "app/main_window.h"
 #include "app/startup_error.h"
 #include "app/window_icon.h"
@@ -47,6 +48,14 @@ Application::Application(const LaunchOptions& options)
     // Set only by the whole-program tests, which serve an article's web pictures from
     // loopback; nothing an article or a page can set reaches it.
     config.allowLoopbackPictures = g_strcmp0(g_getenv("TAVRIN_TEST_ALLOW_LOOPBACK_PICTURES"), "1") == 0;
+    if (options_.exportJob) {
+        exitStatus_ = 1;
+        config.exportJob = options_.exportJob;
+        config.exportJob->finished = [this](int status) {
+            exitStatus_ = status;
+            closeWindow(kExportLabel);
+        };
+    }
     bridge_ = std::make_unique<bridge::Bridge>(*desktop, std::move(config));
 
     const embed::RuntimeOptions runtimeOptions{dataDir_, cacheDir_, options_.automation};
@@ -57,7 +66,11 @@ Application::Application(const LaunchOptions& options)
     icon_ = productIcon();
     gtk_window_set_default_icon(icon_.get());
 
-    openWindow(createMainWindow(*runtime_, *bridge_, icon_.get(), [this] { windowClosed(kMainLabel); }));
+    if (options_.exportJob) {
+        openWindow(createExportWindow(*runtime_, *bridge_, [this] { windowClosed(kExportLabel); }));
+    } else {
+        openWindow(createMainWindow(*runtime_, *bridge_, icon_.get(), [this] { windowClosed(kMainLabel); }));
+    }
 
     colorScheme_ = std::make_unique<ColorSchemeFollower>();
 }
@@ -74,7 +87,7 @@ int Application::run() {
     if (!windows_.empty()) gtk_main();
     // The page's last words may still be on their way to the disk.
     if (!bridge_->finishWrites(kArticleWriteLimit)) g_warning("the article's last change could not be written in time");
-    return 0;
+    return exitStatus_;
 }
 
 GtkWindow* Application::window(const std::string& label) const {

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@ namespace tavrin::app {
 struct LaunchOptions {
     bool automation = false;  // WebDriver may drive the program; dialogs are scripted
     std::string file;         // the Markdown file to open, as an absolute path; empty for none
+    std::optional<bridge::ExportJob> exportJob;  // a command-line run with no window shown
 };
 
 class Application : public WindowDirectory {
@@ -33,7 +35,7 @@ public:
     Application& operator=(const Application&) = delete;
 
     // Runs the event loop until the last window has closed and the web engine has
-    // written out what the pages stored.
+    // written out what the pages stored. Returns the exit status.
     int run();
 
     GtkWindow* window(const std::string& label) const override;
@@ -61,6 +63,8 @@ private:
     std::vector<std::unique_ptr<AppWindow>> closedWindows_;
     std::unique_ptr<ColorSchemeFollower> colorScheme_;
     guint dropSource_ = 0;
+    // An export run that ends without saying how ends as failed.
+    int exitStatus_ = 0;
     std::unique_ptr<ChildExitWait> exitWait_;
 };
 

@@ -1,4 +1,5 @@
 #include "app/gtk_desktop.h"
+#include "app/pdf_print.h"
 
 #include "app/recent_files.h"
 #include "base/app_info.h"
@@ -176,6 +177,17 @@ std::string GtkDesktop::launchUri(const std::string& uri) {
     if (g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &raw)) return {};
     GErrorPtr error(raw);
     return std::string("cannot open ") + uri + ": " + (error ? error->message : "unknown error");
+}
+
+void GtkDesktop::printToPdf(const bridge::Caller& caller, const std::string& path, const std::string& paper,
+                            std::function<void(std::string)> done) {
+    GtkWindow* window = windows_.window(caller.window);
+    GtkWidget* child = window ? gtk_bin_get_child(GTK_BIN(window)) : nullptr;
+    if (!child || !WEBKIT_IS_WEB_VIEW(child)) {
+        done("the window to print is gone");
+        return;
+    }
+    printViewToPdf(WEBKIT_WEB_VIEW(child), path, paper, std::move(done));
 }
 
 void GtkDesktop::setWindowTitle(const bridge::Caller& caller, const std::string& title) {

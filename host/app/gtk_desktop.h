@@ -31,6 +31,8 @@ public:
     std::string launchUri(const std::string& uri) override;
 
     void setWindowTitle(const bridge::Caller&, const std::string& title) override;
+    void printToPdf(const bridge::Caller&, const std::string& path, const std::string& paper,
+                    std::function<void(std::string)> done) override;
     void watchFile(const bridge::Caller&, const std::string& path, std::function<void(std::string)> happened) override;
     void addRecentFile(const std::string& path) override;
     void removeRecentFile(const std::string& path) override;

@@ -2,6 +2,7 @@
 // copy it in the form each publishing platform's editor accepts.
 
 #include "app/application.h"
+#include "app/command_line_export.h"
 #include "base/app_info.h"
 #include "base/glib_handles.h"
 
@@ -11,9 +12,14 @@
 #include <cstring>
 #include <exception>
 #include <iostream>
+#include <optional>
+#include <variant>
 #include <vector>
 
 namespace {
+
+// The exit status of a wrong command line.
+constexpr int kUsageStatus = 2;
 
 constexpr const char* kUsage =
     "Usage: tavrin [FILE.md…]\n"
@@ -76,12 +82,21 @@ int main(int argc, char** argv) {
         // Help and version need no display: answered before GTK starts.
         const auto arguments = parseArguments(argc, argv);
         if (arguments.help) {
-            std::cout << kUsage;
+            std::cout << kUsage << tavrin::app::kExportUsage;
             return 0;
         }
         if (arguments.version) {
             std::cout << tavrin::kProductName << ' ' << tavrin::kVersion << '\n';
             return 0;
+        }
+        std::optional<tavrin::bridge::ExportJob> exportJob;
+        if (tavrin::app::asksForExportRun(argc, argv)) {
+            auto parsed = tavrin::app::parseExportRun(argc, argv);
+            if (auto* wrong = std::get_if<tavrin::app::UsageError>(&parsed)) {
+                std::cerr << "tavrin: " << wrong->text << "\nSee tavrin --help.\n";
+                return kUsageStatus;
+            }
+            exportJob = std::get<tavrin::bridge::ExportJob>(std::move(parsed));
         }
         // The identifier names the windows to the desktop (Wayland app id, X11 class),
         // which matches them with com.korvix.Tavrin.desktop.
@@ -90,7 +105,19 @@ int main(int argc, char** argv) {
         g_set_application_name(tavrin::kProductName);
         if (!gtk_init_check(&argc, &argv)) {
             std::cerr << "Tavrin cannot run: no display could be opened (is DISPLAY or WAYLAND_DISPLAY set?)\n";
+            if (exportJob) {
+                std::cerr << "An export run needs one too, though it shows no window: "
+                             "run it under a private X server, e.g. xvfb-run -a tavrin --export …\n";
+                return kUsageStatus;
+            }
             return 1;
+        }
+        if (exportJob) {
+            auto options = arguments.options;
+            options.file.clear();
+            options.exportJob = std::move(exportJob);
+            tavrin::app::Application application(options);
+            return application.run();
         }
         if (!arguments.options.automation) launchOthers(arguments.files);
         tavrin::app::Application application(arguments.options);

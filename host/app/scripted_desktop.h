@@ -5,6 +5,7 @@
 #include "bridge/operation.h"
 
 #include <string>
+#include <utility>
 
 namespace tavrin::app {
 
@@ -38,6 +39,10 @@ public:
     std::string launchUri(const std::string& uri) override;
 
     void setWindowTitle(const bridge::Caller& c, const std::string& t) override { real_.setWindowTitle(c, t); }
+    void printToPdf(const bridge::Caller& c, const std::string& path, const std::string& paper,
+                    std::function<void(std::string)> done) override {
+        real_.printToPdf(c, path, paper, std::move(done));
+    }
     void watchFile(const bridge::Caller& c, const std::string& path,
                    std::function<void(std::string)> happened) override {
         real_.watchFile(c, path, std::move(happened));

@@ -53,6 +53,13 @@ Bridge::Bridge(Desktop& desktop, BridgeConfig config)
     // named on the command line counts as one chosen in the open dialog.
     if (auto kept = services_->source->read(); kept.file) services_->files->grantWrite(*kept.file);
     if (!config_.launchFile.empty()) services_->files->grantWrite(config_.launchFile);
+    // An export run reads the files named on its command line and writes their outputs.
+    if (config_.exportJob) {
+        for (const auto& file : config_.exportJob->files) {
+            services_->files->grantRead(file.input);
+            if (!file.output.empty()) services_->files->grantWrite(file.output);
+        }
+    }
     registerCommands(operations_, services_);
     registerWindowOperations(operations_, services_);
     registerDialogOperations(operations_, services_);
@@ -64,6 +71,8 @@ Bridge::Bridge(Desktop& desktop, BridgeConfig config)
     registerSignedFetchOperations(operations_, services_);
     registerPictureOperations(operations_, services_);
     registerUploadCommandOperations(operations_, services_);
+    registerExportOperations(operations_, services_);
+    registerPrintOperations(operations_, services_);
 }
 
 Bridge::~Bridge() = default;

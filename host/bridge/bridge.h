@@ -44,16 +44,24 @@
 //   openRecentFile(path)               -> the path, now readable; null when the file is gone,
 //                                         which takes it out of the list
 //   watchFile(path)                    -> "changed" | "deleted" | "stopped", at the next event
+//   exportJob()                        -> the command line's export run (export_job.h), or null
+//   exportLine(stream, text)           -> null once `text` is a line on stdout ("output") or
+//                                         stderr ("error"); only during an export run
+//   finishExport(status)               -> null; ends the export run with that exit status
+//   printPdf(paper)                    -> Base64 text of a PDF of the caller's page as printed
+//                                         ("a4" or "letter"), with no dialog
 #pragma once
 
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/version.h"
+#include "bridge/export_job.h"
 #include "bridge/operation.h"
 #include "bridge/registry.h"
 
@@ -79,6 +87,7 @@ struct BridgeConfig {
     std::size_t httpMaxBytes = 64u << 20;    // a response body
     std::string launchFile{};                // named on the command line; empty for none
     bool allowLoopbackPictures = false;      // tests serve article pictures from loopback
+    std::optional<ExportJob> exportJob{};    // a run from the command line with no window
 };
 
 class Bridge {

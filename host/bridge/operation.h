@@ -87,6 +87,16 @@ public:
 
     virtual void setWindowTitle(const Caller&, const std::string& title) = 0;
 
+    // Prints the caller window's page, as its print style sheet lays it out, into a
+    // PDF file at `path` with no dialog; `paper` is "a4" or "letter". `done` gets an
+    // error text, empty on success.
+    virtual void printToPdf(const Caller&, const std::string& path, const std::string& paper,
+                            std::function<void(std::string)> done) {
+        (void)path;
+        (void)paper;
+        done("printing is not available here");
+    }
+
     // Watches one file for the caller's window (a later watch of another path ends
     // this one) and reports, once, the first thing that happens to it since the
     // last report: "changed" (written, or replaced by another file), "deleted"

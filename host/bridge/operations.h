@@ -18,5 +18,7 @@ void registerHttpOperations(Registry& operations, const ServicesPtr& services);
 void registerSecretOperations(Registry& operations, const ServicesPtr& services);
 void registerArticleOperations(Registry& operations, const ServicesPtr& services);
 void registerMarkdownFileOperations(Registry& operations, const ServicesPtr& services);
+void registerExportOperations(Registry& operations, const ServicesPtr& services);
+void registerPrintOperations(Registry& operations, const ServicesPtr& services);
 
 }  // namespace tavrin::bridge

@@ -5,16 +5,7 @@
 import { workbench } from './controller.js';
 import { frameWindow } from './frames.js';
 import { bridge } from '../utils.js';
-
-// Which converter of the preview frame serves a platform, and how its text is copied.
-// Juejin takes the Markdown itself as plain text; the others take HTML.
-export const copyTargets = {
-  gzh: { converter: 'getContentForGzh', command: 'write_html_to_clipboard' },
-  zhihu: { converter: 'getContentWithMathImg', command: 'write_html_to_clipboard' },
-  juejin: { converter: 'getPostprocessMarkdown', command: 'write_text_to_clipboard' },
-  medium: { converter: 'getContentForMedium', command: 'write_html_to_clipboard' },
-};
-export const defaultCopyTarget = { converter: 'getContent', command: 'write_html_to_clipboard' };
+import { copyTargetOf } from '../publish/copy-targets.js';
 
 export const COPY_CONFIRMATION_MS = 1000;
 let copyIconTimer = null;
@@ -23,7 +14,7 @@ let copyIconTimer = null;
 // A failed conversion or clipboard write shows nothing and leaves the icon as it is.
 // An empty result is copied too, so that a paste never gives what was copied before.
 export async function onCopy(button) {
-  const target = Object.hasOwn(copyTargets, workbench().platform) ? copyTargets[workbench().platform] : defaultCopyTarget;
+  const target = copyTargetOf(workbench().platform);
   try {
     const text = await frameWindow('rightFrame')[target.converter]();
     if (typeof text !== 'string') throw new Error('the converter gave no text');

@@ -53,6 +53,8 @@ export function start(page) {
   for (const menu of ['more', 'main']) {
     bindClick(`${menu}SaveLink`, () => { hideMenu(); page.saveArticle(); });
     bindClick(`${menu}SaveAsLink`, () => { hideMenu(); page.saveArticleAs(); });
+    bindClick(`${menu}ExportPdfLink`, () => { hideMenu(); page.exportPdf(); });
+    bindClick(`${menu}ExportHtmlLink`, () => { hideMenu(); page.exportHtml(); });
     bindClick(`${menu}RecentLink`, (link) => page.showRecentMenu(link));
   }
   bindClick('reloadFileButton', () => page.reloadChangedFile());

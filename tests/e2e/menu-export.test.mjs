@@ -1,0 +1,52 @@
+// "导出 HTML…" and "导出 PDF…" in the menu: the article as the preview shows it,
+// written where the save dialog says.
+
+import test, { after, before } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import { launch, waitFor } from '../support/program.mjs';
+import { waitForPreview } from '../support/preview-driver.mjs';
+
+const article = '---\ntitle: 菜单导出\n---\n\n## 第一节\n\n正文和 $x^2$ 公式，[链接](https://example.com)。\n';
+let app;
+
+before(async () => {
+  app = await launch();
+  await waitForPreview(app.driver);
+  await app.driver.executeScript(`
+    window.rendersBefore = document.getElementById('rightFrame').contentWindow.renderCount();
+    document.getElementById('leftFrame').contentWindow.setContent(arguments[0]);`, article);
+  await waitFor(() => app.driver.executeScript(`
+    const preview = document.getElementById('rightFrame').contentWindow;
+    return preview.renderCount() > window.rendersBefore && !preview.isRendering();`), 30000, 'the article');
+});
+
+after(async () => {
+  await app?.quit();
+});
+
+function runExport(name) {
+  return app.driver.executeAsyncScript(`
+    const done = arguments[arguments.length - 1];
+    window[arguments[0]]().then(() => done(null), (error) => done(String(error)));`, name);
+}
+
+test('导出 HTML… writes the standalone page', async () => {
+  const target = path.join(app.runDir, 'menu.html');
+  app.setDialogs([{ path: target }]);
+  assert.equal(await runExport('exportHtml'), null);
+  const page = fs.readFileSync(target, 'utf8');
+  assert.ok(page.includes('<title>菜单导出</title>'));
+  assert.ok(page.includes('第一节'));
+  assert.doesNotMatch(page, /<script/i);
+});
+
+test('导出 PDF… writes a titled PDF with the article\'s text', async () => {
+  const target = path.join(app.runDir, 'menu.pdf');
+  app.setDialogs([{ path: target }]);
+  assert.equal(await runExport('exportPdf'), null);
+  assert.match(execFileSync('pdfinfo', [target], { encoding: 'utf8' }), /^Title:\s+菜单导出$/m);
+  assert.ok(execFileSync('pdftotext', [target, '-'], { encoding: 'utf8' }).includes('第一节'));
+});
