@@ -20,7 +20,8 @@ let github;
 before(async () => {
   storage = await startStorage();
   github = await startGithub();
-  app = await launch();
+  // "上传全部图片" downloads WeChat-hosted pictures from a stand-in on loopback.
+  app = await launch({ env: { TAVRIN_TEST_ALLOW_LOOPBACK_PICTURES: '1' } });
   driver = app.driver;
   await waitForArticle(driver);
 });

@@ -146,6 +146,8 @@ async function answer(id) {
   await driver.findElement({ id }).click();
   await waitFor(() => driver.executeScript(
     'return document.getElementById("modal-unsaved").getAttribute("aria-hidden") === "true"'), 5000, 'the question closed');
+  // Its closing fade still covers the page until it ends.
+  await waitForDialogSettled(driver, 'modal-unsaved');
 }
 
 test('"取消" keeps the article, its file and its changes', async () => {

@@ -73,7 +73,6 @@ TEST(TextForm, ANewFileGetsPlainLineBreaks) {
 // The umask belongs to the whole process: a save on a worker thread must not touch it.
 TEST(TextSave, LeavesTheUmaskAlone) {
     TempDir dir;
-    const fs::path file = dir.path() / "new.md";
     const mode_t mask = ::umask(022);
     std::atomic<bool> saving = true;
     std::atomic<int> seenOther = 0;
@@ -83,7 +82,12 @@ TEST(TextSave, LeavesTheUmaskAlone) {
             if (now != 022) ++seenOther;
         }
     });
-    for (int i = 0; i < 200; ++i) files::saveText(dir.path() / ("n" + std::to_string(i) + ".md"), "x");
+    for (int i = 0; i < 200; ++i) {
+        std::string name = "n";
+        name += std::to_string(i);
+        name += ".md";
+        files::saveText(dir.path() / name, "x");
+    }
     saving = false;
     watcher.join();
     ::umask(mask);
