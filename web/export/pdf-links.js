@@ -1,8 +1,9 @@
-// Where the article's links land on the printed pages. WebKit's PDF keeps no link
-// annotations, so the links are measured in the print-width layout on screen and the
+// Where the article's links land on the printed pages, and which table rows must be
+// pushed to a new page by hand. WebKit's PDF keeps no link annotations and splits table
+// rows despite `break-inside`, so the article is measured in the print-width layout on screen and the
 // page breaks the print will make are replayed: a page holds `pageHeight` CSS pixels,
-// except that a block the print keeps whole (code, pictures, formulas, short quotes)
-// starts a new page when it would cross the end of one, and a heading goes with it.
+// except that a block the print keeps whole (code, pictures, formulas, short quotes,
+// table rows) starts a new page when it would cross the end of one, and a heading goes with it.
 // Pure, for node: sizes in CSS pixels measured from the article's top.
 
 // Paper sizes and the margins the host prints with, in PDF points.
@@ -26,28 +27,42 @@ export function printArea(paper) {
 
 // `blocks`: the article's top-level blocks in order, { top, bottom, whole, heading,
 // lines }, `lines` the line boxes of a block's text ({ top, bottom }) where known.
-// Returns where each page starts (the first is 0).
-export function pageStarts(blocks, pageHeight) {
+// Returns where each page starts (the first is 0) and `carried`: the blocks kept whole
+// and the headings carried along that begin a page, { index, gap }, `gap` the room
+// left on the page before.
+export function pageBreaks(blocks, pageHeight) {
   const starts = [0];
+  const carried = [];
   let start = 0;
+  // The top of the headings just before block `index` on the page from `from`, which
+  // go to the next page with it (noted in `carried`); null when there are none.
+  const withHeadings = (index, from) => {
+    let first = index;
+    while (first > 0 && blocks[first - 1].heading && blocks[first - 1].top > from) first -= 1;
+    if (first === index) return null;
+    carried.push({ index: first, gap: from + pageHeight - blocks[first].top });
+    return blocks[first].top;
+  };
   blocks.forEach((block, index) => {
     while (block.bottom > start + pageHeight) {
       const fits = block.bottom - block.top <= pageHeight;
       if (block.whole && fits && block.top > start) {
         // Carried to the next page, with the headings just before it.
-        let first = index;
-        while (first > 0 && blocks[first - 1].heading && blocks[first - 1].top > start) first -= 1;
-        start = blocks[first].top;
+        carried.push({ index, gap: start + pageHeight - block.top });
+        start = withHeadings(index, start) ?? block.top;
       } else {
-        // Text breaks before the first line that would cross the page's end.
+        // Text breaks before the first line that would cross the page's end; at its
+        // first line, the headings before it go along.
         const end = start + pageHeight;
-        const line = (block.lines || []).find((box) => box.bottom > end && box.top > start);
-        start = line && line.top <= end ? line.top : end;
+        const lines = block.lines || [];
+        const line = lines.find((box) => box.bottom > end && box.top > start);
+        const next = line && line.top <= end ? line.top : end;
+        start = line && line === lines[0] ? withHeadings(index, start) ?? next : next;
       }
       starts.push(start);
     }
   });
-  return starts;
+  return { starts, carried };
 }
 
 // `links`: { href, top, bottom, left, right } each (one per line box a link spans).

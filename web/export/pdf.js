@@ -6,7 +6,7 @@
 import { bridge } from '../utils.js';
 import { standaloneBody } from './standalone-html.js';
 import { mendTextMap } from './pdf-text-map.js';
-import { linkPlacements, pageStarts, printArea } from './pdf-links.js';
+import { linkPlacements, pageBreaks, printArea } from './pdf-links.js';
 
 // How long the print waits for the article's pictures (web ones may never answer).
 export const PICTURE_WAIT_MS = 15000;
@@ -77,21 +77,58 @@ function lineBoxes(block, origin) {
   return lines.sort((a, b) => a.top - b.top);
 }
 
-// The article's blocks, from the innermost wrapper holding them all.
+function tableOf(block) {
+  if (block.matches('table')) return block;
+  return block.children.length === 1 && block.children[0].matches('table') ? block.children[0] : null;
+}
+
+// The article's blocks, from the innermost wrapper holding them all; a table as its rows.
 function articleBlocks(container) {
   let holder = container;
   while (holder.children.length === 1) holder = holder.children[0];
   const origin = container.getBoundingClientRect().top;
-  return [...holder.children].map((block) => {
-    const box = block.getBoundingClientRect();
-    return {
-      top: box.top - origin, bottom: box.bottom - origin,
+  const measure = (element, extra) => {
+    const box = element.getBoundingClientRect();
+    return { element, top: box.top - origin, bottom: box.bottom - origin, ...extra };
+  };
+  return [...holder.children].flatMap((block) => {
+    const table = tableOf(block);
+    if (table) {
+      return [...table.rows].map((row) => measure(row, { whole: !row.classList.contains('printSpacer'), row: true }));
+    }
+    return [measure(block, {
       whole: block.matches(WHOLE) || (block.children.length === 1 && block.children[0].matches(WHOLE) &&
         !block.textContent.trim()),
       heading: /^H[1-6]$/.test(block.tagName),
       lines: lineBoxes(block, origin),
-    };
+    })];
   });
+}
+
+// WebKit splits table rows across pages whatever the style asks, so a row that would
+// cross a page's end is pushed down by an empty row filling the rest of that page, and
+// the article measured again (everything after it moved). Returns the page starts.
+const MAX_PUSHED_ROWS = 2000;
+function keepRowsWhole(container, pageHeight) {
+  for (let pushed = 0; ; pushed += 1) {
+    const blocks = articleBlocks(container);
+    const { starts, carried } = pageBreaks(blocks, pageHeight);
+    const next = carried.find(({ index, gap }) => blocks[index].row && gap > 0.5);
+    if (!next || pushed >= MAX_PUSHED_ROWS) {
+      // WebKit may leave a heading last on a page; the replay sent it on, so does the print.
+      for (const { index } of carried) {
+        if (blocks[index].heading) blocks[index].element.style.setProperty('break-before', 'page');
+      }
+      return starts;
+    }
+    const row = blocks[next.index].element;
+    const spacer = document.createElement('tr');
+    spacer.className = 'printSpacer';
+    const cell = spacer.insertCell();
+    cell.colSpan = Math.max(1, row.cells.length);
+    cell.style.cssText = `height: ${next.gap + 1}px; padding: 0; border: 0; background: transparent;`;
+    row.before(spacer);
+  }
 }
 
 // Each web or mail link's line boxes, from the article's top left.
@@ -163,7 +200,8 @@ export async function pdfExport(preview, { title, embedWebPictures, paper = 'a4'
   try {
     document.title = title;
     await waitForPictures(container, PICTURE_WAIT_MS);
-    links = linkPlacements(articleLinks(container), pageStarts(articleBlocks(container), printArea(paper).height), paper);
+    const starts = keepRowsWhole(container, printArea(paper).height);
+    links = linkPlacements(articleLinks(container), starts, paper);
     printed = base64Bytes(await bridge().printPdf(paper));
   } finally {
     container.remove();
