@@ -48,5 +48,33 @@ test('导出 PDF… writes a titled PDF with the article\'s text', async () => {
   app.setDialogs([{ path: target }]);
   assert.equal(await runExport('exportPdf'), null);
   assert.match(execFileSync('pdfinfo', [target], { encoding: 'utf8' }), /^Title:\s+菜单导出$/m);
+  const info = execFileSync('pdfinfo', ['-url', target], { encoding: 'utf8' });
+  assert.match(info, /https:\/\/example\.com/);
   assert.ok(execFileSync('pdftotext', [target, '-'], { encoding: 'utf8' }).includes('第一节'));
+});
+
+test('"PDF 纸张" in the menu is kept and the PDF takes it', async () => {
+  const shown = () => app.driver.executeScript(`return document.getElementById('mainPdfPaperLink').textContent;`);
+  assert.equal(await shown(), 'PDF 纸张：A4');
+  await app.driver.executeScript(`window.togglePdfPaper();`);
+  assert.equal(await shown(), 'PDF 纸张：Letter');
+  assert.equal(await app.driver.executeScript(`return localStorage.getItem('pdfPaper');`), 'letter');
+  const target = path.join(app.runDir, 'letter.pdf');
+  app.setDialogs([{ path: target }]);
+  try {
+    assert.equal(await runExport('exportPdf'), null);
+    assert.match(execFileSync('pdfinfo', [target], { encoding: 'utf8' }), /^Page size:\s+612 x 792 pts \(letter\)$/m);
+  } finally {
+    await app.driver.executeScript(`window.togglePdfPaper();`);
+  }
+});
+
+test('"内嵌网络图片" in the menu is a kept check', async () => {
+  const checked = () => app.driver.executeScript(`return document.getElementById('moreEmbedWebPicturesLink').getAttribute('aria-checked');`);
+  assert.equal(await checked(), 'false');
+  await app.driver.executeScript(`window.toggleEmbedWebPictures();`);
+  assert.equal(await checked(), 'true');
+  assert.equal(await app.driver.executeScript(`return localStorage.getItem('embedWebPictures');`), 'true');
+  await app.driver.executeScript(`window.toggleEmbedWebPictures();`);
+  assert.equal(await checked(), 'false');
 });
