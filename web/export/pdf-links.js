@@ -16,12 +16,14 @@ export const MARGIN_PT = 42.52;
 // the text positions in its PDFs), so the printed page is that much narrower in pixels.
 export const POINTS_PER_PIXEL = 0.8;
 
-// The printable area of `paper`, in CSS pixels.
+// The printable area of `paper`, in CSS pixels. WebKit's printed page holds about a
+// pixel less than the paper gives (measured: rows replayed at the full height came
+// out split after a few pages), so the height is kept a whole pixel short.
 export function printArea(paper) {
   const size = PAPERS[paper] || PAPERS.a4;
   return {
     width: (size.width - 2 * MARGIN_PT) / POINTS_PER_PIXEL,
-    height: (size.height - 2 * MARGIN_PT) / POINTS_PER_PIXEL,
+    height: Math.floor((size.height - 2 * MARGIN_PT) / POINTS_PER_PIXEL) - 1,
   };
 }
 
