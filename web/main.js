@@ -14,7 +14,7 @@ import { restoreArticle } from './workbench/article-store.js';
 import { inSafeMode, themeTextForPreview } from './workbench/safe-mode.js';
 import { exportLongImage, getLongImageOverlay, getLongImageWaitMs, setLongImageOverlay, setLongImageWaitMs } from './workbench/long-image.js';
 import { onCopy } from './workbench/copy.js';
-import { exportHtml, exportPdf } from './workbench/export-actions.js';
+import { exportHtml, exportPdf, showExportChoices, toggleEmbedWebPictures, togglePdfPaper } from './workbench/export-actions.js';
 import { buildPreflightElements, currentPreflightResult, preflightPause, runPreflightCheck, schedulePreflightCheck, setPreflightSource } from './preflight/panel.js';
 import { checkCopy } from './preflight/check.js';
 import { preflightFindings } from './preflight/findings.js';
@@ -337,7 +337,7 @@ const pageSurface = {
   hideMenu, openMarkdownFile, openSettings, saveSettings, saveArticle, saveArticleAs, openRecentFile, showRecentMenu,
   reloadChangedFile, keepMyVersion, getArticleFile, isArticleUnsaved,
   loadCustomThemes, showCssEditor, saveCustomTheme, deleteCustomTheme, openCssFile,
-  exportLongImage, exportHtml, exportPdf, onCopy, openDraftDialog, runPreflightCheck, preflightPause, preflightFindings,
+  exportLongImage, exportHtml, exportPdf, togglePdfPaper, toggleEmbedWebPictures, onCopy, openDraftDialog, runPreflightCheck, preflightPause, preflightFindings,
   checkCopy: (html, markdown, previewDocument, pause, parsedCopyLimit) =>
     checkCopy(html, markdown, previewDocument, pause, parsedCopyLimit, isFootnotes),
   downloadImage, getCustomImageHosts, saveCustomImageHosts, gzhImageHost, localImageUrl, setArticleFolder, getCodeblockSettings,
@@ -386,4 +386,5 @@ buildDraftDialog(() => ({
   content, preflight: currentPreflightResult(), preview: frameWindow('rightFrame'), modalOptions,
 }));
 bindExternalLinks();
+showExportChoices();
 start(window);

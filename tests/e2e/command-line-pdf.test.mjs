@@ -1,6 +1,7 @@
 // `tavrin --export pdf`: a long article printed by WebKit with no dialog, then mended:
 // several pages, every text there and searchable (no CJK radicals in place of
-// ideographs), no code block split across pages, no heading last on a page, the title set.
+// ideographs), no code block or table row split across pages, no heading last on a page,
+// the title set, every link clickable on the page that shows it.
 
 import test, { after } from 'node:test';
 import assert from 'node:assert/strict';
@@ -25,7 +26,7 @@ const sections = Array.from({ length: 12 }, (_, i) => [
   '',
   '| 名称 | 数值 |',
   '|---|---|',
-  `| 行${i}甲 | ${i} |`,
+  `| 行${i}甲 | ${i}<br>第二行${i}甲<br>第三行 |`,
   `| 行${i}乙 | ${i + 1} |`,
   '',
   `公式 $E_${i} = mc^2$ 和 [链接${i}](https://example.com/${i})。`,
@@ -60,8 +61,18 @@ test('a long article becomes a mended PDF of several pages', () => {
       assert.ok(whole.includes(piece), piece);
     }
   }
+  const annotations = execFileSync('pdfinfo', ['-url', pdf], { encoding: 'utf8' }).trim().split('\n').slice(1)
+    .map((line) => line.trim().split(/\s+/));
+  for (let i = 0; i < 12; i += 1) {
+    const found = annotations.find(([, , url]) => url === `https://example.com/${i}`);
+    assert.ok(found, `link ${i}`);
+    assert.ok(pdfText(pdf, Number(found[0])).includes(`链接${i}`), `link ${i} annotated on another page`);
+  }
   for (let page = 1; page <= pages; page += 1) {
     const text = pdfText(pdf, page);
+    for (let i = 0; i < 12; i += 1) {
+      assert.equal(text.includes(`行${i}甲`), text.includes(`第二行${i}甲`), `table row ${i} split at page ${page}`);
+    }
     // A code block is on one page: its first and last lines together or neither.
     for (let i = 0; i < 12; i += 1) {
       assert.equal(text.includes(`codeLine${i}_0`), text.includes(`codeLine${i}_7`), `code block ${i} split at page ${page}`);

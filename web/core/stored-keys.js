@@ -14,4 +14,6 @@ export const STORED_KEYS = Object.freeze({
   articleStyle: 'articleStyle',
   unsavedArticleIdentity: 'unsavedArticleIdentity',
   imageHostChoice: 'imageHostChoice',
+  pdfPaper: 'pdfPaper',
+  embedWebPictures: 'embedWebPictures',
 });

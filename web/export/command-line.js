@@ -6,6 +6,7 @@
 import { exportFormat } from './formats.js';
 import { exportLook, UnknownThemeError } from './look.js';
 import { titleOf } from './title.js';
+import { keptPaper } from './choices.js';
 import { folderOfPath, getArticleFolder, setArticleFolder } from '../core/local-image-address.js';
 
 function reason(error) {
@@ -37,7 +38,7 @@ export async function runExportJob(job, { bridge, session }) {
         const markdown = await bridge.readFileText(file.input);
         await session.render(markdown, folderOfPath(file.input));
         const output = await format.produce(session.preview(), {
-          markdown, title: titleOf(markdown, file.input), embedWebPictures: false,
+          markdown, title: titleOf(markdown, file.input), embedWebPictures: false, paper: keptPaper(),
         });
         const bytes = typeof output === 'string' ? new TextEncoder().encode(output) : output;
         await bridge.writeFileBytes(file.output, bytes);

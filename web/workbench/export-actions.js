@@ -10,6 +10,7 @@ import { reportFailure } from '../core/message-box.js';
 import { getArticleFile } from '../core/article-file.js';
 import { exportFormats } from '../export/formats.js';
 import { titleOf } from '../export/title.js';
+import { PAPER_NAMES, keepEmbedWebPictures, keepPaper, keptEmbedWebPictures, keptPaper } from '../export/choices.js';
 
 // An export that takes longer than this shows that it is working.
 export const EXPORT_PROGRESS_AFTER_MS = 1000;
@@ -56,7 +57,9 @@ async function exportAs(formatName, filterName) {
   exportRunning = true;
   const hideProgress = showProgress();
   try {
-    const output = await format.produce(frameWindow('rightFrame'), { markdown, title, embedWebPictures: false });
+    const output = await format.produce(frameWindow('rightFrame'), {
+      markdown, title, embedWebPictures: keptEmbedWebPictures(), paper: keptPaper(),
+    });
     await writeAsBinary(path, typeof output === 'string' ? new TextEncoder().encode(output) : output);
   } catch (error) {
     hideProgress();
@@ -74,4 +77,25 @@ export function exportHtml() {
 
 export function exportPdf() {
   return exportAs('pdf', 'PDF');
+}
+
+// The menus' export choices show what is kept: "PDF 纸张：A4" or "…Letter", and
+// "内嵌网络图片" checked or not.
+export function showExportChoices() {
+  for (const menu of ['more', 'main']) {
+    const paper = document.getElementById(`${menu}PdfPaperLink`);
+    if (paper) paper.textContent = `PDF 纸张：${PAPER_NAMES[keptPaper()]}`;
+    const embed = document.getElementById(`${menu}EmbedWebPicturesLink`);
+    if (embed) embed.setAttribute('aria-checked', String(keptEmbedWebPictures()));
+  }
+}
+
+export function togglePdfPaper() {
+  keepPaper(keptPaper() === 'a4' ? 'letter' : 'a4');
+  showExportChoices();
+}
+
+export function toggleEmbedWebPictures() {
+  keepEmbedWebPictures(!keptEmbedWebPictures());
+  showExportChoices();
 }

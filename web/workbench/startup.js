@@ -55,6 +55,8 @@ export function start(page) {
     bindClick(`${menu}SaveAsLink`, () => { hideMenu(); page.saveArticleAs(); });
     bindClick(`${menu}ExportPdfLink`, () => { hideMenu(); page.exportPdf(); });
     bindClick(`${menu}ExportHtmlLink`, () => { hideMenu(); page.exportHtml(); });
+    bindClick(`${menu}PdfPaperLink`, () => page.togglePdfPaper());
+    bindClick(`${menu}EmbedWebPicturesLink`, () => page.toggleEmbedWebPictures());
     bindClick(`${menu}RecentLink`, (link) => page.showRecentMenu(link));
   }
   bindClick('reloadFileButton', () => page.reloadChangedFile());
