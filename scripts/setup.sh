@@ -21,7 +21,7 @@ packages=(
     glib-networking librsvg2-common
     webkit2gtk-driver xvfb xauth xclip x11-utils
     gnome-keyring libsecret-tools dbus dbus-x11 at-spi2-core
-    imagemagick fonts-noto-cjk fonts-noto-color-emoji
+    imagemagick fonts-noto-cjk fonts-noto-color-emoji ccache
     unicode-data poppler-utils
 )
 
@@ -69,6 +69,13 @@ if [ ! -f node_modules/.package-lock.json ] ||
 fi
 
 say "building"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+# ccache, where installed, lets another checkout (a worktree, a fresh clone) reuse
+# what was compiled before; paths are hashed relative to the checkout.
+launcher=()
+if command -v ccache >/dev/null; then
+    export CCACHE_BASEDIR="$root"
+    launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+fi
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" >/dev/null
 cmake --build build -j"$(nproc)"
 say "ready: build/tavrin"

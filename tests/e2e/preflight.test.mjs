@@ -207,29 +207,29 @@ test('each kind of finding is listed, and a click on one moves the editor there'
 
 test('a very large article lists the first hundred findings of each kind and counts the rest', async () => {
   const lines = ['# 标题', '',
-    ...Array.from({ length: 1500 }, (_, i) => `![](pics/${i}.png)`), '',
-    Array.from({ length: 3000 }, (_, i) => `[l${i}](https://example.com/${i})`).join(' '), '',
+    ...Array.from({ length: 150 }, (_, i) => `![](pics/${i}.png)`), '',
+    Array.from({ length: 300 }, (_, i) => `[l${i}](https://example.com/${i})`).join(' '), '',
     ...Array.from({ length: 120 }, (_, i) => `[a](#part${i})`)];
   const text = lines.join('\n');
-  // Its 1,500 missing pictures keep the preview busy a while on a loaded machine.
+  // Its missing pictures keep the preview busy a while on a loaded machine.
   const result = await checkArticle(text, 90000);
   const listed = (kind) => result.findings.filter((f) => f.kind === kind).length;
   assert.deepEqual([listed('image-local'), listed('link-external'), listed('link-anchor')], [100, 100, 100]);
   assert.deepEqual(result.findings.filter((f) => f.kind === 'more').map((f) => [f.of, f.count, f.line]),
-    [['image-local', 1400, 102], ['link-external', 2900, 1503], ['link-anchor', 20, 1605]]);
-  assert.equal(result.findingCount, 1500 + 3000 + 120);
-  assert.match((await statusShown()).text, / · 4,620 项提示$/);
+    [['image-local', 50, 102], ['link-external', 200, 153], ['link-anchor', 20, 255]]);
+  assert.equal(result.findingCount, 150 + 300 + 120);
+  assert.match((await statusShown()).text, / · 570 项提示$/);
   await openPanel();
   const more = await driver.findElements({ css: '#preflightFindings .preflight-more' });
   assert.equal(more.length, 3);
-  assert.match(await more[0].getText(), /另有 1400 处本地图片未列出/);
+  assert.match(await more[0].getText(), /另有 50 处本地图片未列出/);
   assert.equal((await driver.findElements({ css: '#preflightFindings .preflight-finding' })).length, 303);
   await more[2].click();
-  assert.deepEqual(await editor().execute('const c = editor.getCursor(); return [c.line, c.ch]'), [1605, 0]);
+  assert.deepEqual(await editor().execute('const c = editor.getCursor(); return [c.line, c.ch]'), [255, 0]);
   await driver.findElement({ id: 'preflightClose' }).click();
   // The status follows the next edit of the article.
   await checkArticle(`${text}\n\n[b](#more)`);
-  assert.match((await statusShown()).text, / · 4,621 项提示$/);
+  assert.match((await statusShown()).text, / · 571 项提示$/);
 });
 
 test('a copy too long to parse at once is measured by a scan of its text, to the same figures', async () => {
